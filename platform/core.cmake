@@ -1,0 +1,17 @@
+# platform_core: files, directories, environment, clock, random source, process end.
+add_library(platform_core STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/clock.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/random.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/files.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/process.cpp)
+target_include_directories(platform_core PUBLIC ${PROJECT_SOURCE_DIR})
+target_link_libraries(platform_core PUBLIC common)
+bbspack_warnings(platform_core)
+
+if(BBSPACK_TESTS)
+  bbspack_test(platform_core_tests
+    ${CMAKE_CURRENT_LIST_DIR}/tests/files_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/clock_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/process_test.cpp
+    LIBS platform_core)
+endif()

@@ -1,0 +1,226 @@
+// files.cpp - DOS file services over POSIX.
+#include "platform/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+namespace platform {
+namespace {
+
+std::optional<std::string> gProgramDirectory;
+
+bool Exists(const std::string& path) {
+  struct stat st{};
+  return lstat(path.c_str(), &st) == 0;
+}
+
+bool WriteAll(int fd, std::string_view data) {
+  const char* p = data.data();
+  std::size_t left = data.size();
+  while (left > 0) {
+    ssize_t n = ::write(fd, p, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<std::string> FindFile(const std::string& path) {
+  if (path.empty()) return std::nullopt;
+  if (Exists(path)) return path;
+  std::string dir = DirectoryOf(path);
+  std::string name = path.substr(dir.size());
+  if (name.empty()) return std::nullopt;
+  DIR* d = opendir(dir.empty() ? "." : dir.c_str());
+  if (!d) return std::nullopt;
+  std::optional<std::string> found;
+  while (dirent* e = readdir(d)) {
+    if (strcasecmp(e->d_name, name.c_str()) == 0) {
+      found = dir + e->d_name;
+      break;
+    }
+  }
+  closedir(d);
+  return found;
+}
+
+std::string ResolvePath(const std::string& path) { return FindFile(path).value_or(path); }
+
+std::optional<std::string> ReadFile(const std::string& path) {
+  auto found = FindFile(path);
+  if (!found) {
+    errno = ENOENT;
+    return std::nullopt;
+  }
+  int fd = ::open(found->c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  struct stat st{};
+  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    errno = EISDIR;
+    return std::nullopt;
+  }
+  std::string data;
+  char buf[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int saved = errno;
+      ::close(fd);
+      errno = saved;
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    data.append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return data;
+}
+
+bool WriteFileAtomic(const std::string& path, std::string_view data) {
+  std::string target = ResolvePath(path);
+  std::string dir = DirectoryOf(target);
+  std::string base = target.substr(dir.size());
+  std::string temp = dir + "." + base + ".XXXXXX";
+  std::vector<char> tmpl(temp.begin(), temp.end());
+  tmpl.push_back('\0');
+  int fd = mkstemp(tmpl.data());
+  if (fd < 0) return false;
+  std::string tempPath(tmpl.data());
+  // Keep the old file's permissions; a new file gets the usual 0644 less umask.
+  struct stat st{};
+  if (stat(target.c_str(), &st) == 0) {
+    fchmod(fd, st.st_mode & 07777);
+  } else {
+    mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
+  }
+  bool ok = WriteAll(fd, data) && fsync(fd) == 0;
+  int saved = errno;
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    saved = errno;
+  }
+  if (ok && ::rename(tempPath.c_str(), target.c_str()) != 0) {
+    ok = false;
+    saved = errno;
+  }
+  if (!ok) {
+    ::unlink(tempPath.c_str());
+    errno = saved;
+  }
+  return ok;
+}
+
+bool AppendToFile(const std::string& path, std::string_view data) {
+  std::string target = ResolvePath(path);
+  int fd = ::open(target.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  bool ok = WriteAll(fd, data);
+  int saved = errno;
+  if (::close(fd) != 0 && ok) return false;
+  errno = saved;
+  return ok;
+}
+
+FileLock::FileLock(const std::string& path) {
+  std::string lockPath = ResolvePath(path) + ".lock";
+  fd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (fd_ < 0) return;
+  while (flock(fd_, LOCK_EX) != 0) {
+    if (errno != EINTR) {
+      ::close(fd_);
+      fd_ = -1;
+      return;
+    }
+  }
+}
+
+FileLock::~FileLock() {
+  if (fd_ >= 0) {
+    flock(fd_, LOCK_UN);
+    ::close(fd_);
+  }
+}
+
+std::optional<std::vector<DirEntry>> ListDirectory(const std::string& path) {
+  DIR* d = opendir(path.empty() ? "." : path.c_str());
+  if (!d) return std::nullopt;
+  std::vector<DirEntry> out;
+  while (dirent* e = readdir(d)) {
+    std::string name = e->d_name;
+    if (name == "." || name == "..") continue;
+    DirEntry entry;
+    entry.name = name;
+    struct stat st{};
+    std::string full = JoinPath(path.empty() ? "." : path, name);
+    if (lstat(full.c_str(), &st) == 0) {
+      entry.isSymlink = S_ISLNK(st.st_mode);
+      entry.isDirectory = S_ISDIR(st.st_mode);
+      entry.isRegular = S_ISREG(st.st_mode);
+      entry.size = static_cast<std::uint64_t>(st.st_size);
+    }
+    out.push_back(std::move(entry));
+  }
+  closedir(d);
+  return out;
+}
+
+std::string ProgramDirectory() {
+  if (gProgramDirectory) return *gProgramDirectory;
+  char buf[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return "";
+  std::string exe(buf, static_cast<std::size_t>(n));
+  return DirectoryOf(exe);
+}
+
+void SetProgramDirectory(std::optional<std::string> directory) {
+  if (directory && !directory->empty() && directory->back() != kPathSeparator) directory->push_back(kPathSeparator);
+  gProgramDirectory = std::move(directory);
+}
+
+std::optional<std::string> GetEnv(const std::string& name) {
+  const char* v = std::getenv(name.c_str());
+  if (!v) return std::nullopt;
+  return std::string(v);
+}
+
+std::string CurrentDirectory() {
+  char buf[PATH_MAX];
+  if (!getcwd(buf, sizeof buf)) return ".";
+  return buf;
+}
+
+bool ChangeDirectory(const std::string& path) { return ::chdir(path.c_str()) == 0; }
+
+std::string JoinPath(std::string_view directory, std::string_view name) {
+  std::string out(directory);
+  if (!out.empty() && out.back() != kPathSeparator) out.push_back(kPathSeparator);
+  out += name;
+  return out;
+}
+
+std::string DirectoryOf(std::string_view path) {
+  auto slash = path.rfind(kPathSeparator);
+  if (slash == std::string_view::npos) return "";
+  return std::string(path.substr(0, slash + 1));
+}
+
+}  // namespace platform

@@ -1,0 +1,47 @@
+// process.h - program end: exit codes, the exit hook, run-time errors and
+// fatal signals, in the DOS run-time's terms.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace platform {
+
+// Thrown by ExitProgram and caught by RunMain, so every program end unwinds
+// the stack (terminal modes, files and descriptors are given back on the way).
+struct ProgramExit {
+  int code;
+};
+
+// A run-time error in the DOS run-time's numbering (2 file not found,
+// 101 disk write error, 203 heap overflow, 204 invalid pointer ...), with the
+// address it is reported at.
+struct RunError {
+  int code;
+  std::uint32_t address;
+};
+
+// The run-time error code for an errno of a failed file operation;
+// writing selects 101 rather than 100 for plain I/O errors.
+int RunErrorFromErrno(int err, bool writing);
+
+[[noreturn]] void ExitProgram(int code);
+// Ends the program with a run-time error (thrown as RunError).
+[[noreturn]] void RaiseRunError(int code);
+
+// The exit hook sees how the program ends and returns the exit code that
+// reaches the parent. error is null on a plain ExitProgram.
+using ExitHook = std::function<int(int requestedCode, const RunError* error)>;
+// Installs hook; returns the previous one (which the hook may call).
+ExitHook SetExitHook(ExitHook hook);
+
+// Runs a program's body: catches ProgramExit, RunError, std::bad_alloc
+// (run-time error 203) and installs handlers that turn SIGSEGV/SIGBUS (204)
+// and SIGFPE (200) into the same report. Returns the exit code.
+int RunMain(const std::function<void()>& body);
+
+// Formats an address as the DOS run-time did: "SSSS:OOOO".
+std::string FormatErrorAddress(std::uint32_t address);
+
+}  // namespace platform

@@ -1,0 +1,102 @@
+// DOS-style file lookup, atomic replacement, locking and program directory.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <thread>
+
+#include "platform/files.h"
+#include "platform/tests/temp_dir.h"
+
+using namespace platform;
+using testing_support::TempDir;
+
+TEST(FindFile, ExactThenCaseInsensitive) {
+  TempDir dir;
+  dir.Write("dorinfo1.def", "x");
+  dir.Write("EXITINFO.BBS", "y");
+  EXPECT_EQ(FindFile(dir / "DORINFO1.DEF"), dir / "dorinfo1.def");
+  EXPECT_EQ(FindFile(dir / "exitinfo.bbs"), dir / "EXITINFO.BBS");
+  EXPECT_EQ(FindFile(dir / "EXITINFO.BBS"), dir / "EXITINFO.BBS");
+  EXPECT_FALSE(FindFile(dir / "door.sys").has_value());
+  EXPECT_EQ(ResolvePath(dir / "door.sys"), dir / "door.sys");
+  EXPECT_EQ(ReadFile(dir / "Dorinfo1.Def"), "x");
+}
+
+TEST(WriteFileAtomic, ReplacesTheExistingSpellingAndKeepsMode) {
+  TempDir dir;
+  dir.Write("Scores.DAT", "old");
+  chmod((dir / "Scores.DAT").c_str(), 0640);
+  ASSERT_TRUE(WriteFileAtomic(dir / "scores.dat", "new contents"));
+  EXPECT_EQ(dir.Read("Scores.DAT"), "new contents");
+  EXPECT_FALSE(dir.Exists("scores.dat"));
+  struct stat st{};
+  stat((dir / "Scores.DAT").c_str(), &st);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  // No temporary file is left behind.
+  int count = 0;
+  for (auto& e : std::filesystem::directory_iterator(dir.path())) { (void)e; ++count; }
+  EXPECT_EQ(count, 1);
+}
+
+TEST(WriteFileAtomic, FailureLeavesOldFileWhole) {
+  TempDir dir;
+  dir.Write("keep.cfg", "old");
+  ASSERT_EQ(chmod(dir.path().c_str(), 0500), 0);
+  if (geteuid() == 0) GTEST_SKIP() << "root ignores directory permissions";
+  EXPECT_FALSE(WriteFileAtomic(dir / "keep.cfg", "new"));
+  chmod(dir.path().c_str(), 0700);
+  EXPECT_EQ(dir.Read("keep.cfg"), "old");
+}
+
+TEST(AppendToFile, AppendsAndCreates) {
+  TempDir dir;
+  ASSERT_TRUE(AppendToFile(dir / "keyfray.log", "a\r\n"));
+  ASSERT_TRUE(AppendToFile(dir / "KEYFRAY.LOG", "b\r\n"));
+  EXPECT_EQ(dir.Read("keyfray.log"), "a\r\nb\r\n");
+}
+
+TEST(FileLock, SerialisesReadModifyWrite) {
+  TempDir dir;
+  dir.Write("counter", "0");
+  auto bump = [&] {
+    for (int i = 0; i < 100; ++i) {
+      FileLock lock(dir / "counter");
+      int v = std::stoi(*ReadFile(dir / "counter"));
+      WriteFileAtomic(dir / "counter", std::to_string(v + 1));
+    }
+  };
+  std::thread a(bump), b(bump);
+  a.join();
+  b.join();
+  EXPECT_EQ(dir.Read("counter"), "200");
+}
+
+TEST(Directories, ListingProgramDirectoryAndPaths) {
+  TempDir dir;
+  dir.Write("A.HTM", "12345");
+  std::filesystem::create_directory(dir / "sub");
+  std::filesystem::create_symlink("A.HTM", dir / "link");
+  auto list = ListDirectory(dir.path());
+  ASSERT_TRUE(list);
+  ASSERT_EQ(list->size(), 3u);
+  for (const auto& e : *list) {
+    if (e.name == "A.HTM") { EXPECT_TRUE(e.isRegular); EXPECT_EQ(e.size, 5u); }
+    if (e.name == "sub") { EXPECT_TRUE(e.isDirectory); }
+    if (e.name == "link") { EXPECT_TRUE(e.isSymlink); EXPECT_FALSE(e.isRegular); }
+  }
+  EXPECT_FALSE(ListDirectory(dir / "missing"));
+  std::string own = ProgramDirectory();
+  ASSERT_FALSE(own.empty());
+  EXPECT_EQ(own.back(), '/');
+  EXPECT_TRUE(std::filesystem::exists(own));
+  SetProgramDirectory(dir.path());
+  EXPECT_EQ(ProgramDirectory(), dir.path() + "/");
+  SetProgramDirectory(std::nullopt);
+  EXPECT_EQ(ProgramDirectory(), own);
+  EXPECT_EQ(JoinPath("a", "b"), "a/b");
+  EXPECT_EQ(JoinPath("a/", "b"), "a/b");
+  EXPECT_EQ(DirectoryOf("x/y/z.txt"), "x/y/");
+  EXPECT_EQ(DirectoryOf("z.txt"), "");
+}

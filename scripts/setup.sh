@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Shared set-up of ./run and ./test: installs missing Debian packages, then
+# configures and builds the pack into build/ (incrementally after the first time).
+set -euo pipefail
+
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+BUILD="${BBSPACK_BUILD_DIR:-$ROOT/build}"
+
+PACKAGES=(
+  g++ clang cmake ninja-build pkg-config
+  libgtest-dev libgmock-dev libbenchmark-dev
+  libncurses-dev libsdl2-dev libadplug-dev libbinio-dev libpng-dev
+  xvfb xauth tmux
+)
+
+install_missing() {
+  local missing=() p
+  for p in "${PACKAGES[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+      missing+=("$p")
+    fi
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing missing packages: ${missing[*]}" >&2
+  local sudo=()
+  if [ "$(id -u)" -ne 0 ]; then
+    if command -v sudo >/dev/null; then sudo=(sudo); else
+      echo "Please install as root: apt-get install ${missing[*]}" >&2; exit 1
+    fi
+  fi
+  "${sudo[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq "${missing[@]}" >&2
+}
+
+configure_and_build() {
+  local werror="${1:-OFF}"
+  if [ ! -f "$BUILD/build.ninja" ] || [ "$(cat "$BUILD/.werror" 2>/dev/null)" != "$werror" ]; then
+    cmake -S "$ROOT" -B "$BUILD" -G Ninja -DBBSPACK_WERROR="$werror" >&2
+    echo "$werror" > "$BUILD/.werror"
+  fi
+  cmake --build "$BUILD" -j "$(nproc)" >&2
+}
