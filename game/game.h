@@ -134,6 +134,8 @@ void RunWord(const ShortString& word);
 void DrawSoloField();
 void ShowSoloScore();
 void SoloSpeed();
+// The preview box of a word on a row (columns 40 on).
+void DrawWordPreview(int row, const ShortString& full);
 // The step delay for a score (current kept when the score is 25 or less).
 std::uint16_t SoloDelayFor(std::uint16_t score, std::uint16_t current);
 extern const char* const kSoloTitle;  // 41 characters
