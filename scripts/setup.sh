@@ -32,8 +32,11 @@ install_missing() {
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq "${missing[@]}" >&2
 }
 
+# configure_and_build [ON|OFF|keep]: warnings as errors on or off; "keep" uses
+# whatever the existing build has (so ./run after ./test does not rebuild all).
 configure_and_build() {
-  local werror="${1:-OFF}"
+  local werror="${1:-keep}"
+  if [ "$werror" = keep ]; then werror="$(cat "$BUILD/.werror" 2>/dev/null || echo OFF)"; fi
   if [ ! -f "$BUILD/build.ninja" ] || [ "$(cat "$BUILD/.werror" 2>/dev/null)" != "$werror" ]; then
     cmake -S "$ROOT" -B "$BUILD" -G Ninja -DBBSPACK_WERROR="$werror" > /dev/null
     echo "$werror" > "$BUILD/.werror"
