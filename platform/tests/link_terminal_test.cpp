@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -199,6 +201,43 @@ TEST_P(TerminalLink, LoweringDtrStopsUsingTheTerminal) {
 INSTANTIATE_TEST_SUITE_P(Pty, TerminalLink,
                          ::testing::Values(Backend::Stdio, Backend::Descriptor, Backend::Device),
                          BackendName);
+
+// A door whose controlling terminal hangs up gets SIGHUP; the link takes it as
+// the carrier going (the door ends its session itself) instead of dying.
+TEST(ControllingTerminalLink, HangUpSignalIsCarrierLossNotDeath) {
+  int master = -1, slave = -1;
+  ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  std::string name = ::ttyname(slave);
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // A session of its own with the pty as controlling terminal, as a door
+    // started on a board's pty has.
+    ::close(master);
+    ::setsid();
+    int tty = ::open(name.c_str(), O_RDWR);
+    if (tty < 0 || ::ioctl(tty, TIOCSCTTY, 0) != 0) ::_exit(3);
+    std::unique_ptr<Link> link = OpenLink("fd:" + std::to_string(tty), nullptr);
+    if (!link || !link->Activate()) ::_exit(4);
+    if (::write(ready[1], "r", 1) != 1) ::_exit(5);
+    Waitable* sources[] = {link.get()};
+    WaitForInput(sources, std::uint64_t{kSafetyMs} * 1000);
+    ::_exit(link->Carrier() ? 1 : 0);
+  }
+  ::close(ready[1]);
+  char c;
+  ASSERT_EQ(::read(ready[0], &c, 1), 1);
+  ::close(master);  // the caller hangs up
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_FALSE(WIFSIGNALED(status)) << "killed by signal " << WTERMSIG(status);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  ::close(ready[0]);
+  ::close(slave);
+}
 
 }  // namespace
 }  // namespace platform
