@@ -37,6 +37,14 @@ class Link : public Waitable, public Flushable {
   // Function 06h: raise or lower DTR (lowering it hangs up a socket or pty).
   virtual void SetDtr(bool on) = 0;
 
+  // True when the link runs over the terminal device that fd refers to (with
+  // "stdio" on a board's pseudo-terminal, the controlling terminal is the
+  // caller's: the local screen must stay off it).
+  virtual bool UsesTerminalOf(int fd) const {
+    (void)fd;
+    return false;
+  }
+
   bool HasInput() override { return CharWaiting(); }
 };
 

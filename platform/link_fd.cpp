@@ -279,6 +279,17 @@ void FdLink::RefreshCarrier() {
   }
 }
 
+bool FdLink::UsesTerminalOf(int fd) const {
+  struct stat other{};
+  if (fstat(fd, &other) != 0 || !S_ISCHR(other.st_mode)) return false;
+  for (const End* end : {&inEnd_, &OutEnd()}) {
+    struct stat own{};
+    if (end->kind == Kind::Terminal && fstat(end->fd, &own) == 0 && own.st_rdev == other.st_rdev)
+      return true;
+  }
+  return false;
+}
+
 int FdLink::WaitFd() const {
   return active_ && carrier_ && !stopped_ ? inEnd_.fd : -1;
 }

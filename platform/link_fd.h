@@ -52,6 +52,7 @@ class FdLink final : public Link {
   void SetDtr(bool on) override;
 
   // A lost carrier counts as input, so a waiting door wakes up and looks.
+  bool UsesTerminalOf(int fd) const override;
   bool HasInput() override { return CharWaiting() || !Carrier(); }
   int WaitFd() const override;
   void OnHangUp() override { LoseCarrier(); }

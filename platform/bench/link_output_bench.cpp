@@ -94,7 +94,9 @@ void BM_ScreenRedrawByteByByte(benchmark::State& state) {
   platform::Link& link = socket.link();
   const std::uint64_t writesBefore = socket.writeCalls();
   for (auto _ : state) {
-    for (char c : screen) link.Send(static_cast<std::uint8_t>(c));
+    // As the door's output channel sends: a carrier query before every byte.
+    for (char c : screen)
+      if (link.Carrier()) link.Send(static_cast<std::uint8_t>(c));
     link.FlushOutput();
   }
   const double screens = static_cast<double>(state.iterations());
@@ -113,7 +115,8 @@ void BM_AnsiTextThroughput(benchmark::State& state) {
   platform::Link& link = socket.link();
   const std::uint64_t writesBefore = socket.writeCalls();
   for (auto _ : state) {
-    for (char c : text) link.Send(static_cast<std::uint8_t>(c));
+    for (char c : text)
+      if (link.Carrier()) link.Send(static_cast<std::uint8_t>(c));
     link.FlushOutput();
   }
   state.counters["writes_per_MiB"] = static_cast<double>(socket.writeCalls() - writesBefore) /

@@ -136,6 +136,16 @@ TEST_P(TerminalLink, RawWhileActiveAndModesRestoredOnDeactivate) {
   EXPECT_FALSE(::fcntl(slave_, F_GETFL) & O_NONBLOCK);  // the board's open file is untouched
 }
 
+TEST_P(TerminalLink, KnowsWhichTerminalItRunsOn) {
+  Open();
+  EXPECT_TRUE(link_->UsesTerminalOf(slave_));
+  int otherMaster, otherSlave;
+  ASSERT_EQ(::openpty(&otherMaster, &otherSlave, nullptr, nullptr, nullptr), 0);
+  EXPECT_FALSE(link_->UsesTerminalOf(otherSlave));
+  ::close(otherMaster);
+  ::close(otherSlave);
+}
+
 TEST_P(TerminalLink, KeysArriveAsTypedWithoutWaitingForALine) {
   Open();
   CallerTypes("ab\r\x03\x13\x1b[B");
