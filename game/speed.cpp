@@ -44,8 +44,8 @@ static_assert(kExcuses[6].size() == 24);
 
 }  // namespace
 
-const char* const kSoloTitle = "KEYFRAY - type the words before they burn";
-const char* const kDuelTitle = "KEYFRAY - caller vs sysop, type or burn!";
+const char* const kSoloTitle = " KEYFRAY - type each word before it hits ";
+const char* const kDuelTitle = " KEYFRAY - sysop vs caller, type or die ";
 
 std::uint16_t SoloDelayFor(std::uint16_t score, std::uint16_t current) {
   std::uint16_t delay = current;
