@@ -12,31 +12,34 @@ constexpr std::uint64_t kPassMs = 650;
 
 class VersusTest : public GameTest {};
 
-TEST_F(VersusTest, SysopAnswersBeforeTheLastPassOnly) {
-  struct Case {
-    std::uint64_t keyAtMs;
-    bool joined;
-  };
-  for (Case c : {Case{10, true}, Case{48 * kPassMs + 1, true}, Case{49 * kPassMs + 1, false},
-                 Case{50 * kPassMs - 1, false}}) {
-    SetUp();
-    StartCaller();
-    const std::uint64_t start = NowUs();
-    keys.AddText("s", start + c.keyAtMs * kMs);
-    int beepsBefore = platform::LocalScreen().beeps();
-    game::WaitForSysop();
-    EXPECT_EQ(Game().sysopJoined, c.joined) << "key at " << c.keyAtMs << " ms";
-    EXPECT_TRUE(keys.empty());  // the key was read either way
-    if (!c.joined) {
-      EXPECT_EQ(platform::LocalScreen().beeps() - beepsBefore, 50);
-      EXPECT_NE(Sent().find("\033[2;55H100%"), std::string::npos);
-      EXPECT_NE(Sent().find("\033[3;4H" + Game().excuseText.str()), std::string::npos);
-    } else {
-      EXPECT_NE(Sent().find("Sysop joined!"), std::string::npos);
-    }
-    TearDown();
+struct AnswerCase {
+  std::uint64_t keyAtMs;  // the sysop's key, after the page started
+  bool joined;
+};
+
+class SysopAnswer : public VersusTest, public ::testing::WithParamInterface<AnswerCase> {};
+
+TEST_P(SysopAnswer, OnlyBeforeTheLastPass) {
+  const AnswerCase& c = GetParam();
+  StartCaller();
+  keys.AddText("s", NowUs() + c.keyAtMs * kMs);
+  const int beepsBefore = platform::LocalScreen().beeps();
+  game::WaitForSysop();
+  EXPECT_EQ(Game().sysopJoined, c.joined);
+  EXPECT_TRUE(keys.empty());  // the key was read either way
+  if (c.joined) {
+    EXPECT_NE(Sent().find("Sysop joined!"), std::string::npos);
+  } else {
+    EXPECT_EQ(platform::LocalScreen().beeps() - beepsBefore, 50);  // one page tone a pass
+    EXPECT_NE(Sent().find("\033[2;55H100%"), std::string::npos);
+    EXPECT_NE(Sent().find("\033[3;4H" + Game().excuseText.str()), std::string::npos);
   }
 }
+
+// Pass i runs from (i - 1) x 650 ms: a key inside pass 50 is too late.
+INSTANTIATE_TEST_SUITE_P(KeyTimes, SysopAnswer,
+                         ::testing::Values(AnswerCase{10, true}, AnswerCase{48 * kPassMs + 1, true},
+                                           AnswerCase{49 * kPassMs + 1, false}, AnswerCase{50 * kPassMs - 1, false}));
 
 TEST_F(VersusTest, CallerKeysDoNotAnswerThePage) {
   StartCaller();
@@ -89,29 +92,32 @@ TEST_F(VersusTest, BothFinishedInOnePassLaneTwoWaitsForTheNextKeyPass) {
   EXPECT_EQ(Game().lanes[2].column, 75);
 }
 
-TEST_F(VersusTest, PreviewsOfBothLanesOnceEitherScoreReachesTwoHundred) {
+struct PreviewCase {
+  std::uint16_t sysopHits, callerHits;
+  bool previews;
+};
+
+class DuelPreview : public VersusTest, public ::testing::WithParamInterface<PreviewCase> {};
+
+TEST_P(DuelPreview, BothLanesOnceEitherScoreReachesTwoHundred) {
+  const PreviewCase& c = GetParam();
   Words("dog\r\n");
-  struct Case {
-    std::uint16_t sysopHits, callerHits;
-    bool previews;
-  };
-  for (Case c : {Case{0, 399, false}, Case{0, 400, true}, Case{400, 0, true}}) {
-    SetUp();
-    Words("dog\r\n");
-    StartCaller();
-    game::LoadWordList("KEYFRAY.DAT");
-    Game().sysopHits = c.sysopHits;
-    Game().callerHits = c.callerHits;
-    Game().lanes[1].word = "dog";
-    Game().lanes[2].word = "cat";
-    keys.AddText("\033");
-    game::RunDuel();
-    std::string sent = Sent();
-    EXPECT_EQ(sent.find("\033[3;42HDOG") != std::string::npos, c.previews) << c.sysopHits << "/" << c.callerHits;
-    EXPECT_EQ(sent.find("\033[14;42HCAT") != std::string::npos, c.previews);
-    TearDown();
-  }
+  StartCaller();
+  game::LoadWordList("KEYFRAY.DAT");
+  Game().sysopHits = c.sysopHits;
+  Game().callerHits = c.callerHits;
+  Game().lanes[1].word = "dog";
+  Game().lanes[2].word = "cat";
+  keys.AddText("\033");
+  game::RunDuel();
+  const std::string sent = Sent();
+  EXPECT_EQ(sent.find("\033[3;42HDOG") != std::string::npos, c.previews);
+  EXPECT_EQ(sent.find("\033[14;42HCAT") != std::string::npos, c.previews);
 }
+
+INSTANTIATE_TEST_SUITE_P(Scores, DuelPreview,
+                         ::testing::Values(PreviewCase{0, 399, false}, PreviewCase{0, 400, true},
+                                           PreviewCase{400, 0, true}));
 
 TEST_F(VersusTest, FullRoundIsStoredByTheCallersScoreAndLogged) {
   Words("dog\r\n");
