@@ -37,8 +37,31 @@ class Link : public Waitable, public Flushable {
   // Function 06h: raise or lower DTR (lowering it hangs up a socket or pty).
   virtual void SetDtr(bool on) = 0;
 
+  // True when the link runs over the terminal device that fd refers to (with
+  // "stdio" on a board's pseudo-terminal, the controlling terminal is the
+  // caller's: the local screen must stay off it).
+  virtual bool UsesTerminalOf(int fd) const {
+    (void)fd;
+    return false;
+  }
+
   bool HasInput() override { return CharWaiting(); }
 };
+
+// A link description taken apart: where the caller is, and how to talk to them.
+struct LinkDescription {
+  enum class Kind { Stdio, Descriptor, Device };
+  Kind kind = Kind::Stdio;
+  int fd = -1;        // Descriptor: the inherited descriptor number
+  std::string path;   // Device: the serial device
+  bool telnet = false;
+  bool utf8 = false;
+};
+
+// Parses a description (see OpenLink). Keywords and flags are case-insensitive,
+// a device path is taken as written. nullopt with a message in error when bad.
+std::optional<LinkDescription> ParseLinkDescription(std::string_view description,
+                                                    std::string* error);
 
 // Opens the link a description names:
 //   "stdio"           the caller is on standard input and output
@@ -49,7 +72,7 @@ class Link : public Waitable, public Flushable {
 // when the description is bad or the link cannot be opened.
 std::unique_ptr<Link> OpenLink(std::string_view description, std::string* error);
 
-// The serial device of COM port n (0 = COM1): "tty:/dev/ttyS<n>".
+// The serial device of COM port n (0 = COM1): "tty:/dev/ttyS<n>"; empty for n < 0.
 std::string LinkDescriptionForComPort(int comPort);
 
 // A link held in memory for tests: scripted received bytes (each at a
