@@ -8,13 +8,6 @@
 #include "platform/keyboard.h"
 #include "platform/link.h"
 
-namespace platform {
-// The link backends may be missing from a build (tests use in-memory links);
-// the door then finds no driver rather than failing to link.
-[[gnu::weak]] std::unique_ptr<Link> OpenLink(std::string_view description, std::string* error);
-[[gnu::weak]] std::string LinkDescriptionForComPort(int comPort);
-}  // namespace platform
-
 namespace doorkit {
 namespace {
 
@@ -32,11 +25,11 @@ bool OpenDoorLink() {
   std::string description = DoorLinkDescription();
   std::string error;
   std::unique_ptr<platform::Link> link;
-  if (&platform::OpenLink != nullptr) link = platform::OpenLink(description, &error);
+  link = platform::OpenLink(description, &error);
   if (!link) {
     // For the board's log: which link could not be used, and why.
     std::fprintf(stderr, "keyfray: link \"%s\": %s\n", description.c_str(),
-                 error.empty() ? "no link backend" : error.c_str());
+                 error.c_str());
     return false;
   }
   gOwnedLink = std::move(link);
@@ -50,8 +43,7 @@ std::string DoorLinkDescription() {
   const DoorSession& s = Door();
   if (!s.linkDescription.empty()) return s.linkDescription.str();
   if (auto env = platform::GetEnv("DOOR_LINK"); env && !env->empty()) return *env;
-  if (&platform::LinkDescriptionForComPort != nullptr) return platform::LinkDescriptionForComPort(s.comPort);
-  return "tty:/dev/ttyS" + std::to_string(s.comPort);
+  return platform::LinkDescriptionForComPort(s.comPort);
 }
 
 void SetDoorLink(platform::Link* link) {

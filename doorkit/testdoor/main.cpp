@@ -1,5 +1,6 @@
 // testdoor - a small door over the door kit, run as a board runs a door: it
-// greets the caller, echoes keys until Enter or Q, and ends.
+// greets the caller, echoes keys until Enter or Q, and ends. "!" raises a
+// run-time error, "#" sends a 255 byte.
 #include <string>
 
 #include "doorkit/doorkit.h"
@@ -28,6 +29,10 @@ int main(int argc, char** argv) {
       if (key == 0) continue;
       if (key == 13 || key == 'q' || key == 'Q') break;
       if (key == '!') platform::RaiseRunError(201);  // the exit report, end to end
+      if (key == '#') {
+        DoorWrite("\377");  // a 255 byte on its way out
+        continue;
+      }
       if (key < 32 || key == 127)
         DoorWrite("<" + std::to_string(key) + ">");
       else
