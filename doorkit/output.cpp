@@ -41,16 +41,17 @@ std::string ColorPairSequence(int fg, int bg) {
 void DoorEmit(std::string_view text) {
   DoorSession& s = Door();
   platform::TextScreen& screen = platform::LocalScreen();
-  platform::Link* link = DoorLink();
   const int barRow = s.screenLines;
   for (char c : text) {
-    const auto byte = static_cast<std::uint8_t>(c);
     // Anything that scrolled or cleared the bar brings it back.
     if (barRow >= 1 && screen.GetCell(1, barRow).ch != kStatusMarker) StatusBarDraw();
-    AnsiPutChar(byte);
-    // Sends are gathered by the link and leave before the next wait.
-    if (!s.localMode && link && link->Carrier()) link->Send(byte);
+    AnsiPutChar(static_cast<std::uint8_t>(c));
   }
+  // The caller gets the same bytes in the same order as one transmit per
+  // byte: the link gathers them and writes them before the next wait. Once
+  // the carrier is gone, nothing more reaches the caller.
+  platform::Link* link = DoorLink();
+  if (!s.localMode && link && link->Carrier()) link->SendBytes(text);
 }
 
 void DoorWrite(std::string_view text) {
