@@ -87,6 +87,8 @@ const std::array<std::string_view, 3>& SeparatorLines();
 
 // ---- Input and session watch ---------------------------------------------
 
+// Blocks (without spinning) until a key may be there or the session watch is due.
+void DoorWaitForKeys();
 bool LocalKeyPressed();
 bool RemoteKeyPressed();
 bool DoorKeyPressed();

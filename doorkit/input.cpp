@@ -41,13 +41,17 @@ std::uint64_t WatchIntervalUs() {
   return std::min(kUsPerSecond, toNextMinute);
 }
 
+}  // namespace
+
 // Blocks until a key may be there (local, or the caller's unless localMode),
 // or until the watch is due again.
-void WaitForKeys() {
+void DoorWaitForKeys() {
   std::vector<platform::Waitable*> sources = platform::LocalKeyboard().waitables();
   if (!Door().localMode && DoorLink()) sources.push_back(DoorLink());
   platform::WaitForInput(sources, WatchIntervalUs());
 }
+
+namespace {
 
 // Waits up to 0.1 s for the caller's next byte (the rest of an escape
 // sequence); returns as soon as it arrives.
@@ -266,7 +270,7 @@ std::uint8_t DoorReadKey() {
   for (;;) {
     if (LocalKeyPressed()) break;
     if (!Door().localMode && RemoteKeyPressed()) break;
-    WaitForKeys();
+    DoorWaitForKeys();
   }
   const bool fromLocal = LocalKeyPressed();
   std::uint8_t c = fromLocal ? LocalReadKey() : RemoteReadKey();
