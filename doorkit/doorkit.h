@@ -145,9 +145,12 @@ void ClearLocalScreen();
 // ---- The sysop's terminal ---------------------------------------------------
 
 // Starts the local screen and keyboard on the controlling terminal; false
-// (headless) when there is none.
+// (headless) when there is none, or when the caller's link runs on it (a
+// board's pseudo-terminal with "stdio"). Call it after DoorInit and DoorOpenPort.
 bool StartLocalTerminal();
 // True when the local screen is shown somewhere (not headless).
 bool LocalScreenShown();
+// True when standard error is a terminal (messages of a headless door may be in colour).
+bool StandardErrorIsTerminal();
 
 }  // namespace doorkit

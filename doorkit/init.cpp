@@ -117,14 +117,27 @@ void ShowUsage() {
   LocalWrite(7, "For more information, please refer to the documentation.");
   LocalLineEnd();
 
-  // Started from a plain shell without a terminal, the text still reaches the sysop.
+  // Without a local screen (the sysop typed "keyfray ?" in a shell), the
+  // screen goes to standard error: in colour on a terminal, else as text.
   if (!LocalScreenShown()) {
-    for (int row = 11; row <= screen.rows(); ++row) {
-      std::string text = screen.RowText(row);
-      text.erase(text.find_last_not_of(' ') + 1);
-      if (!text.empty() || row < screen.cursorRow()) std::fprintf(stderr, "%s\n", common::Cp437ToUtf8(text).c_str());
-      if (row >= screen.cursorRow()) break;
+    const bool colour = StandardErrorIsTerminal();
+    std::string out;
+    for (int row = 1; row < screen.cursorRow(); ++row) {
+      int end = 80;
+      while (end > 0 && screen.GetCell(end, row).ch == ' ' && (screen.GetCell(end, row).attr & 0x70) == 0) --end;
+      int attr = -1;
+      for (int col = 1; col <= end; ++col) {
+        platform::Cell cell = screen.GetCell(col, row);
+        if (colour && cell.attr != attr) {
+          attr = cell.attr;
+          out += ColorPairSequence(attr & 0x0F, (attr >> 4) & 0x07);
+        }
+        common::AppendUtf8(out, common::Cp437ToUnicode(cell.ch));
+      }
+      if (colour) out += "\033[0m";
+      out += '\n';
     }
+    std::fputs(out.c_str(), stderr);
   }
   platform::ExitProgram(0);
 }

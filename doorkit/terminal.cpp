@@ -24,4 +24,6 @@ bool StartLocalTerminal() {
   return platform::AttachLocalTerminal();
 }
 
+bool StandardErrorIsTerminal() { return ::isatty(2) == 1; }
+
 }  // namespace doorkit

@@ -13,10 +13,10 @@ int main(int argc, char** argv) {
     ExitReportInit();
     AnsiInit();
     SetDoorArguments(argc, argv);
-    StartLocalTerminal();
     DoorInit();
     if (Door().localMode) Door().comPort = 3;
     DoorOpenPort();
+    StartLocalTerminal();  // once the link is known: it may be on the controlling terminal
 
     DoorClrScr();
     DoorTextColor(14);
