@@ -1,0 +1,12 @@
+# platform_music: the AdLib music kit over AdPlug (HSC player, Nuked OPL) and
+# SDL audio, with the register layer that keeps the channel levels.
+pkg_check_modules(MUSIC_ADPLUG REQUIRED IMPORTED_TARGET adplug)
+pkg_check_modules(MUSIC_SDL2 REQUIRED IMPORTED_TARGET sdl2)
+
+add_library(platform_music STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/music.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/music_engine.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/opl_levels.cpp)
+target_include_directories(platform_music PUBLIC ${PROJECT_SOURCE_DIR})
+target_link_libraries(platform_music PUBLIC platform_core PkgConfig::MUSIC_ADPLUG PRIVATE PkgConfig::MUSIC_SDL2)
+bbspack_warnings(platform_music)
