@@ -10,3 +10,14 @@ add_library(platform_music STATIC
 target_include_directories(platform_music PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(platform_music PUBLIC platform_core PkgConfig::MUSIC_ADPLUG PRIVATE PkgConfig::MUSIC_SDL2)
 bbspack_warnings(platform_music)
+
+if(BBSPACK_TESTS)
+  bbspack_test(platform_music_tests
+    ${CMAKE_CURRENT_LIST_DIR}/tests/music_levels_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/music_song_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/music_kit_test.cpp
+    LIBS platform_music infoview_song)
+  # The module file tools/hscsong writes beside the embedded copy.
+  target_compile_definitions(platform_music_tests PRIVATE
+    INFOVIEW_SONG_HSC="${CMAKE_BINARY_DIR}/infoview/data/song/song.hsc")
+endif()

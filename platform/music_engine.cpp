@@ -14,6 +14,9 @@ namespace platform {
 namespace {
 
 constexpr std::int64_t kFixedOne = 65536;
+// Nuked OPL gives each channel about an eighth of full scale; twice that
+// brings a nine-channel song to a usual listening level with headroom.
+constexpr int kOutputGain = 2;
 
 // Hands AdPlug the module bytes as if they were a file.
 class MemoryFileProvider final : public CFileProvider {
@@ -89,6 +92,9 @@ void MusicEngine::Render(std::int16_t* out, std::size_t frames, bool autoTick) {
       untilTick_ -= static_cast<std::int64_t>(chunk) * kFixedOne;
     }
     opl_.update(out, static_cast<int>(chunk));
+    for (std::size_t i = 0; i < 2 * chunk; ++i) {
+      out[i] = static_cast<std::int16_t>(std::clamp(out[i] * kOutputGain, -32768, 32767));
+    }
     out += 2 * chunk;
     frames -= chunk;
   }

@@ -5,7 +5,7 @@ Usage: hscsong.py SOURCE OUT.hsc [OUT.cpp]   (writes the module, and the C++
        source that embeds it as infoview::EmbeddedSong())
        hscsong.py --listing SOURCE           (prints the patterns as a tracker grid)
 
-Source format (one statement a line, '#' starts a comment):
+Source format (one statement a line; a word starting with '#' starts a comment):
 
   speed N            ticks per row minus one; written as effect FN into row 0
                      of every pattern (on a channel cell that is free)
@@ -21,7 +21,7 @@ Source format (one statement a line, '#' starts a comment):
     finetune 0-15     added to the F-number of every note
   end
 
-  track NAME          a run of rows, one token each:
+  track NAME TOKENS... end   a run of rows, one token each (may span lines):
     .  or  -          nothing new on this row ('-' reads as "still sounding")
     C-4 C#4 Db4       a note (octave 0-7); the player's instrument sounds it
     ==                key off
@@ -30,12 +30,13 @@ Source format (one statement a line, '#' starts a comment):
     _N                N empty rows
     [ TOKENS ]N       the tokens N times
     |                 ignored: a bar line for the reader
-  end
 
   pattern NAME
     CHANNEL REF...    channel 1-9: tracks laid end to end; REF is NAME,
-                      NAME+SEMITONES, NAME-SEMITONES, NAME*COUNT or _ROWS.
-                      Less than 64 rows repeat to fill the pattern.
+                      NAME+SEMITONES, NAME-SEMITONES, NAME*COUNT, NAME>ROWS
+                      (delayed by ROWS, its end cut off: an echo) or _ROWS.
+                      @NAME puts an instrument change on the next row, which
+                      must be empty. Less than 64 rows repeat to fill.
   end
 
   order NAME...       the order list (0xFF ends it; the player loops there)
@@ -190,12 +191,13 @@ class Song:
     def resolve(self, ref, where):
         if re.fullmatch(r"_\d+", ref):
             return [Cell() for _ in range(int(ref[1:]))]
-        m = re.fullmatch(r"([A-Za-z0-9_]+)(?:([+-]\d+))?(?:\*(\d+))?", ref)
+        m = re.fullmatch(r"([A-Za-z0-9_]+)(?:([+-]\d+))?(?:\*(\d+))?(?:>(\d+))?", ref)
         if not m or m.group(1) not in self.tracks:
             raise SongError(f"{where}: unknown track '{ref}'")
         shift = int(m.group(2) or 0)
         count = int(m.group(3) or 1)
-        out = []
+        delay = int(m.group(4) or 0)
+        out = [Cell() for _ in range(delay)]
         for _ in range(count):
             for cell in self.tracks[m.group(1)]:
                 note = cell.note
@@ -207,12 +209,13 @@ class Song:
                 if hasattr(cell, "instrument"):
                     copy.instrument = cell.instrument
                 out.append(copy)
-        return out
+        return out[:len(out) - delay] if delay else out
 
     # -- the source ------------------------------------------------------------
 
     def parse(self, text):
-        lines = [(n + 1, line.split("#", 1)[0].split()) for n, line in enumerate(text.splitlines())]
+        lines = [(n + 1, re.split(r"(?:^|\s)#", line, maxsplit=1)[0].split())
+                 for n, line in enumerate(text.splitlines())]
         lines = [(n, words) for n, words in lines if words]
         i = 0
         while i < len(lines):
@@ -228,7 +231,19 @@ class Song:
             elif head == "order":
                 self.order.extend(words[1:])
                 i += 1
-            elif head in ("instrument", "track", "pattern"):
+            elif head == "track":
+                # Tokens run from after the name to the word "end", across lines.
+                tokens = words[2:]
+                while not tokens or tokens[-1] != "end":
+                    i += 1
+                    if i == len(lines):
+                        raise SongError(f"{where}: track without end")
+                    tokens += lines[i][1]
+                i += 1
+                if len(words) < 2 or words[1] in self.tracks:
+                    raise SongError(f"{where}: track without a name or named twice")
+                self.tracks[words[1]] = self.parse_tokens(tokens[:-1], f"{where} (track {words[1]})")
+            elif head in ("instrument", "pattern"):
                 body = []
                 i += 1
                 while i < len(lines) and lines[i][1] != ["end"]:
@@ -269,10 +284,6 @@ class Song:
                 raise SongError(f"line {n}: unknown instrument setting '{key}'")
         self.instruments[number] = inst
 
-    def parse_track(self, words, body, where):
-        tokens = [t for _, line in body for t in line]
-        self.tracks[words[1]] = self.parse_tokens(tokens, f"{where} (track {words[1]})")
-
     def parse_pattern(self, words, body, where):
         channels = [None] * CHANNELS
         for n, line in body:
@@ -280,8 +291,21 @@ class Song:
             if not 0 <= ch < CHANNELS or channels[ch] is not None:
                 raise SongError(f"line {n}: bad or repeated channel")
             cells = []
+            pending = None
             for ref in line[1:]:
-                cells.extend(self.resolve(ref, f"line {n}"))
+                if ref.startswith("@"):
+                    pending = ref[1:]
+                    continue
+                more = self.resolve(ref, f"line {n}")
+                if pending is not None:
+                    if not more or more[0].note or more[0].effect:
+                        raise SongError(f"line {n}: no empty row for @{pending}")
+                    more[0] = Cell(0x80, None, "@" + pending)
+                    more[0].instrument = pending
+                    pending = None
+                cells.extend(more)
+            if pending is not None:
+                raise SongError(f"line {n}: @{pending} at the end of the channel")
             if not cells or len(cells) > ROWS or ROWS % len(cells):
                 raise SongError(f"line {n}: channel has {len(cells)} rows, not a divisor of 64")
             channels[ch] = [Cell(c.note, c.effect, c.text) if not hasattr(c, "instrument") else c
