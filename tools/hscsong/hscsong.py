@@ -359,11 +359,26 @@ class Song:
 
     def listing(self):
         self.finish()
+        names = {inst.number: inst.name for inst in self.instruments.values()}
+        sharps = ["C-", "C#", "D-", "D#", "E-", "F-", "F#", "G-", "G#", "A-", "A#", "B-"]
+
+        def show(cell):
+            if cell.note & 0x80:
+                return "@" + names.get(cell.effect, str(cell.effect))
+            if cell.note == KEY_OFF:
+                text = "=="
+            elif cell.note:
+                value = cell.note - 1
+                text = f"{sharps[value % 12]}{value // 12}"
+            else:
+                text = "." if cell.text != "-" else "-"
+            return text + (f":{cell.effect:02x}" if cell.effect else "")
+
         lines = []
         for index, (name, channels) in enumerate(self.patterns):
             lines.append(f"pattern {index} {name}")
             for row in range(ROWS):
-                cells = " ".join(f"{channels[ch][row].text[:8]:8}" for ch in range(CHANNELS))
+                cells = " ".join(f"{show(channels[ch][row])[:8]:8}" for ch in range(CHANNELS))
                 lines.append(f"{row:02d} {cells}")
         return "\n".join(lines)
 
