@@ -18,7 +18,7 @@ namespace platform {
 namespace {
 
 constexpr int kSampleRate = 44100;
-constexpr int kAudioBufferFrames = 1024;
+constexpr int kAudioBufferFrames = 2048;  // about 46 ms: no gaps on a busy machine
 
 struct Kit {
   std::mutex mutex;  // guards engine between the audio thread and callers

@@ -69,6 +69,27 @@ TEST(Song, LoadsInAdPlugsOwnPlayerFromTheFile) {
   EXPECT_FLOAT_EQ(player.getrefresh(), 18.2f);
 }
 
+TEST(Song, InstrumentBytesReachTheChipRegistersTheToolMeant) {
+  // The player sets instrument i on channel i at the start; the lead (0) and
+  // the hi-hat (8) as song.txt describes them.
+  MusicEngine engine(kRate, false);
+  ASSERT_TRUE(engine.Load(infoview::EmbeddedSong()));
+  struct Case {
+    int reg, value;
+  } cases[] = {
+      {0x20, 0x61}, {0x23, 0x61},  // vibrato, sustained, multiplier 1
+      {0x40, 33},   {0x43, 6},     // modulator and carrier attenuation
+      {0x60, 0xE4}, {0x63, 0xD2},  // attack 14/13, decay 4/2
+      {0x80, 0x46}, {0x83, 0x26},  // sustain 4/2, release 6
+      {0xC0, 0x0A},                // feedback 5, FM
+      {0x20 + 0x12, 0x0C}, {0x23 + 0x12, 0x0F},  // hi-hat multipliers 12 and 15
+      {0xE3 + 0x12, 3}, {0xC8, 0x0E},            // pulse wave, feedback 7
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(engine.Opl().Register(c.reg), c.value) << std::hex << "register 0x" << c.reg;
+  }
+}
+
 TEST(Song, AMinuteIsHeardOnEveryChannelAndDoesNotClip) {
   auto song = infoview::EmbeddedSong();
   // Each channel alone, rendered side by side.
