@@ -21,3 +21,9 @@ if(BBSPACK_TESTS)
   target_compile_definitions(platform_music_tests PRIVATE
     INFOVIEW_SONG_HSC="${CMAKE_BINARY_DIR}/infoview/data/song/song.hsc")
 endif()
+
+if(BBSPACK_TESTS)
+  bbspack_benchmark(music_render_benchmark
+    ${CMAKE_CURRENT_LIST_DIR}/tests/music_render_benchmark.cpp
+    LIBS platform_music infoview_song)
+endif()
