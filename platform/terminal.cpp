@@ -461,6 +461,17 @@ bool AttachLocalTerminal(const TerminalOptions& options) {
     return false;
   }
   set_term(t->screen);
+  // A terminal that cannot move its cursor (TERM=dumb) cannot show a screen.
+  char* cup = tigetstr(const_cast<char*>("cup"));
+  if (cup == nullptr || cup == reinterpret_cast<char*>(-1)) {
+    endwin();
+    delscreen(t->screen);
+    ::tcsetattr(fd, TCSANOW, &gRestore.saved);
+    RestoreSignalHandlers();
+    std::fclose(t->file);
+    std::setlocale(LC_CTYPE, t->savedLocale.c_str());
+    return false;
+  }
   raw();
   noecho();
   nonl();

@@ -55,7 +55,9 @@ void RunSdconfig() {
 int SdconfigMain() {
   platform::LocalTerminal terminal;
   if (!terminal.attached()) {
-    std::fprintf(stderr, "sdconfig: no terminal to show the form on; run it from a console or an SSH session.\n");
+    std::fprintf(stderr,
+                 "sdconfig: needs a full-screen terminal (run it from a console or an SSH session, "
+                 "with TERM set).\n");
     return 0;
   }
   RunSdconfig();

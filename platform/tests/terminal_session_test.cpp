@@ -91,6 +91,7 @@ TEST(TerminalSession, DrawsTheScreenAndPrintsTheLastRowsOnDetach) {
     if (!AttachLocalTerminal()) return 1;
     LocalScreen().SetCell(1, 1, Cell{0xC9, 0x1F});  // a double-line corner, white on blue
     WriteRow(12, "Carrier lost.", 0x0C);
+    LocalScreen().Beep();
     LocalScreen().FlushOutput();
     DetachLocalTerminal();
     return 0;
@@ -99,6 +100,7 @@ TEST(TerminalSession, DrawsTheScreenAndPrintsTheLastRowsOnDetach) {
   EXPECT_EQ(WEXITSTATUS(run.status), 0);
   EXPECT_NE(run.output.find("\xE2\x95\x94"), std::string::npos) << "the corner shows as U+2554";
   EXPECT_NE(run.output.find("Carrier lost."), std::string::npos);
+  EXPECT_NE(run.output.find('\a'), std::string::npos) << "the beep rings the bell";
   // After leaving curses, the message is printed again as plain text at the end.
   EXPECT_NE(run.output.rfind("Carrier lost.\r\n"), std::string::npos);
   EXPECT_EQ(run.output.substr(run.output.size() - 15), "Carrier lost.\r\n");
@@ -175,6 +177,16 @@ TEST(TerminalSession, SmallTerminalShowsWhatFitsAndTheSizeNeeded) {
   EXPECT_EQ(WEXITSTATUS(run.status), 0);
   EXPECT_NE(run.output.find("left edge"), std::string::npos);
   EXPECT_NE(run.output.find("Terminal is 70x20: make it at least 80x25"), std::string::npos);
+}
+
+TEST(TerminalSession, TerminalThatCannotMoveTheCursorIsNotUsed) {
+  PtyRun run = RunInPty([] {
+    setenv("TERM", "dumb", 1);
+    return AttachLocalTerminal() ? 1 : 0;
+  });
+  ASSERT_TRUE(WIFEXITED(run.status));
+  EXPECT_EQ(WEXITSTATUS(run.status), 0);
+  EXPECT_TRUE(Cooked(run.after));
 }
 
 TEST(TerminalSession, NoControllingTerminalMeansHeadless) {

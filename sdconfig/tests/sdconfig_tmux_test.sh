@@ -73,4 +73,10 @@ wait_exit
 [ "$(cat "$DIR/exit")" = 0 ] || fail "exit code on 70x20"
 tm kill-server
 
+# No terminal at all (a new session without one): one clear line, exit 0, the file untouched.
+BEFORE="$(od -An -tx1 < "$DIR/work/sitedeck.cfg")"
+MSG="$(cd "$DIR/work" && setsid -w "$BIN" </dev/null 2>&1 >/dev/null)" || fail "headless exit code $?"
+grep -qF "needs a full-screen terminal" <<<"$MSG" || fail "headless message: $MSG"
+[ "$(od -An -tx1 < "$DIR/work/sitedeck.cfg")" = "$BEFORE" ] || fail "headless run changed the file"
+
 echo "sdconfig in tmux: 1 passed, 0 failed"
