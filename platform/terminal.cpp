@@ -425,13 +425,22 @@ ColourMode SetUpColours() {
 
 void DetachAtExit() { DetachLocalTerminal(); }
 
+// True when linkFd is this process's controlling terminal. (An fstat of the
+// /dev/tty descriptor names /dev/tty itself, not the device behind it, so the
+// terminal's session tells instead.)
+bool IsControllingTerminal(int linkFd) {
+  if (linkFd < 0 || !::isatty(linkFd)) return false;
+  pid_t session = ::tcgetsid(linkFd);
+  return session != -1 && session == ::getsid(0);
+}
+
 }  // namespace
 
 bool AttachLocalTerminal(const TerminalOptions& options) {
   if (gTerminal) return true;
   int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return false;
-  if (!::isatty(fd)) {
+  if (!::isatty(fd) || IsControllingTerminal(options.linkFd)) {
     ::close(fd);
     return false;
   }

@@ -51,6 +51,11 @@ namespace platform {
 struct TerminalOptions {
   // At most this many rows of the final screen are printed on detach (0: none).
   int finalRows = 8;
+  // The descriptor of the caller's link, if it may be a terminal (stdio: 0).
+  // When the controlling terminal is that same terminal (a board that runs
+  // the door on a pseudo-terminal), attaching fails: the local screen must
+  // never be drawn onto the caller's connection.
+  int linkFd = -1;
 };
 
 bool AttachLocalTerminal(const TerminalOptions& options = {});

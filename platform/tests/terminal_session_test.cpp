@@ -2,6 +2,7 @@
 // shell hand-over, and the terminal given back after detach and signals.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -187,6 +188,21 @@ TEST(TerminalSession, TerminalThatCannotMoveTheCursorIsNotUsed) {
   ASSERT_TRUE(WIFEXITED(run.status));
   EXPECT_EQ(WEXITSTATUS(run.status), 0);
   EXPECT_TRUE(Cooked(run.after));
+}
+
+TEST(TerminalSession, NotAttachedWhenTheTerminalIsTheCallersLink) {
+  PtyRun run = RunInPty([] {
+    TerminalOptions onLink;
+    onLink.linkFd = STDIN_FILENO;  // stdio is the pty, which is also /dev/tty
+    if (AttachLocalTerminal(onLink)) return 1;
+    TerminalOptions otherLink;
+    otherLink.linkFd = ::open("/dev/null", O_RDWR);
+    if (!AttachLocalTerminal(otherLink)) return 2;
+    DetachLocalTerminal();
+    return 0;
+  });
+  ASSERT_TRUE(WIFEXITED(run.status));
+  EXPECT_EQ(WEXITSTATUS(run.status), 0);
 }
 
 TEST(TerminalSession, NoControllingTerminalMeansHeadless) {
