@@ -237,6 +237,7 @@ void TerminalPresenter::Present(const TextScreen& screen) {
   }
 
   if (tiny) {
+    curs_set(0);
     if (forceAll_) {
       char msg[64];
       std::snprintf(msg, sizeof msg, "Need %dx%d", cols, rows);
