@@ -52,10 +52,14 @@ struct SignalRestore {
 SignalRestore gRestore;
 
 volatile sig_atomic_t gResizePending = 0;
+// Set once a signal has given the terminal back: nothing may draw on it after
+// that (an exit hook that runs from the signal must not re-enter curses).
+volatile sig_atomic_t gRestoredBySignal = 0;
 
 void RestoreFromSignal() {
   if (!gRestore.active) return;
   gRestore.active = 0;
+  gRestoredBySignal = 1;
   if (gRestore.sequenceLength > 0) {
     ssize_t ignored = ::write(gRestore.fd, gRestore.sequence, gRestore.sequenceLength);
     (void)ignored;
@@ -214,6 +218,7 @@ void TerminalPresenter::DrawNote(const TextScreen& screen) {
 }
 
 void TerminalPresenter::Present(const TextScreen& screen) {
+  if (gRestoredBySignal) return;
   if (gResizePending) {
     gResizePending = 0;
     winsize ws{};
@@ -533,6 +538,7 @@ void DetachLocalTerminal() {
   screen.FlushOutput();
   screen.SetPresenter(nullptr);
   LocalKeyboard().RemoveSource(t->keys.get());
+  if (gRestoredBySignal) return;  // already given back; curses must not write again
 
   endwin();
   gRestore.active = 0;

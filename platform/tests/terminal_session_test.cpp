@@ -15,6 +15,7 @@
 #include <string>
 
 #include "platform/keyboard.h"
+#include "platform/process.h"
 #include "platform/terminal.h"
 #include "platform/textscreen.h"
 
@@ -124,6 +125,29 @@ TEST(TerminalSession, SignalsGiveTheTerminalBack) {
     EXPECT_TRUE(Cooked(run.after)) << "signal " << sig;
     EXPECT_NE(run.output.find("\033[?25h"), std::string::npos) << "cursor shown again";
   }
+}
+
+TEST(TerminalSession, FaultReportAfterTheRestoreDoesNotDrawAgain) {
+  PtyRun run = RunInPty([] {
+    return RunMain([] {
+      if (!AttachLocalTerminal()) ExitProgram(1);
+      SetExitHook([](int, const RunError* error) {
+        WriteRow(20, "report from the exit hook");
+        FlushOutputs();
+        return error ? error->code : 0;
+      });
+      WriteRow(1, "drawn");
+      LocalScreen().FlushOutput();
+      raise(SIGSEGV);
+    });
+  });
+  ASSERT_TRUE(WIFEXITED(run.status));
+  EXPECT_EQ(WEXITSTATUS(run.status), 204) << "the program's own fault report still runs";
+  EXPECT_TRUE(Cooked(run.after));
+  std::size_t restored = run.output.rfind("\033[?1049l");
+  ASSERT_NE(restored, std::string::npos);
+  EXPECT_EQ(run.output.find("report from the exit hook", restored), std::string::npos);
+  EXPECT_EQ(run.output.find("\033[?1049h", restored), std::string::npos);
 }
 
 TEST(TerminalSession, DecodesTypedKeys) {
