@@ -1,6 +1,5 @@
 // terminal.cpp - the sysop's terminal: the local screen and keyboard on the
 // controlling terminal, when the door has one the caller is not using.
-#include <fcntl.h>
 #include <unistd.h>
 
 #include "doorkit/doorkit.h"
@@ -11,17 +10,17 @@ namespace doorkit {
 
 bool StartLocalTerminal() {
   if (platform::LocalTerminalAttached()) return true;
+  platform::TerminalOptions options;
   // A board that runs the door on a pseudo-terminal makes it the controlling
   // terminal and hands it to the caller ("stdio"): the local screen stays off it.
-  if (platform::Link* link = DoorLink(); link && !Door().localMode) {
-    int fd = ::open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC);
-    if (fd >= 0) {
-      const bool callers = link->UsesTerminalOf(fd);
-      ::close(fd);
-      if (callers) return false;
+  if (!Door().localMode) {
+    std::string error;
+    if (auto link = platform::ParseLinkDescription(DoorLinkDescription(), &error)) {
+      if (link->kind == platform::LinkDescription::Kind::Stdio) options.linkFd = 0;
+      if (link->kind == platform::LinkDescription::Kind::Descriptor) options.linkFd = link->fd;
     }
   }
-  return platform::AttachLocalTerminal();
+  return platform::AttachLocalTerminal(options);
 }
 
 bool StandardErrorIsTerminal() { return ::isatty(2) == 1; }

@@ -49,9 +49,11 @@ class TestDoor : public ::testing::Test {
 
   // Starts the door with the link description; "stdio" puts the door's end
   // on standard input and output and gives the door a pseudo-terminal of its own.
-  void Start(const std::string& link, bool sysopTerminal = false) {
+  // callerOnTerminal: the board's way with "stdio": the caller is on a
+  // pseudo-terminal that is also the door's controlling terminal.
+  void Start(const std::string& link, bool sysopTerminal = false, bool callerOnTerminal = false) {
     int slave = -1;
-    if (sysopTerminal) {
+    if (sysopTerminal || callerOnTerminal) {
       struct winsize size{};
       size.ws_row = 25;
       size.ws_col = 80;
@@ -71,7 +73,10 @@ class TestDoor : public ::testing::Test {
       ::close(caller);
       int flags = ::fcntl(doorEnd, F_GETFD);
       ::fcntl(doorEnd, F_SETFD, flags & ~FD_CLOEXEC);
-      if (link == "stdio") {
+      if (callerOnTerminal) {
+        ::dup2(slave, 0);
+        ::dup2(slave, 1);
+      } else if (link == "stdio") {
         ::dup2(doorEnd, 0);
         ::dup2(doorEnd, 1);
       }
@@ -86,6 +91,11 @@ class TestDoor : public ::testing::Test {
     if (slave >= 0) ::close(slave);
     ::close(doorEnd);
     doorEnd = -1;
+    if (callerOnTerminal) {  // the caller reads and types on the terminal's master side
+      ::close(caller);
+      caller = master;
+      master = -1;
+    }
   }
 
   // Reads what the caller gets until it contains what (the sysop's terminal is
@@ -170,6 +180,29 @@ TEST_F(TestDoor, CarrierLossAtAKeyWaitEndsWithCodeOneAndWritesBack) {
   EXPECT_EQ(Wait(), 1);
   EXPECT_NE(dir.Read("door.log").find("CARRIER LOST!"), std::string::npos) << dir.Read("door.log");
   EXPECT_NE(RecordInode(), before);  // written back (replaced whole)
+}
+
+TEST_F(TestDoor, CarrierLossRightAfterAKeyEndsWithCodeOneAndWritesBack) {
+  const ino_t before = RecordInode();
+  Start("");
+  ASSERT_TRUE(ReadUntil("Keys:")) << received;
+  Type("x");
+  ::close(caller);  // gone while the door echoes
+  caller = -1;
+  EXPECT_EQ(Wait(), 1);
+  EXPECT_NE(dir.Read("door.log").find("CARRIER LOST!"), std::string::npos) << dir.Read("door.log");
+  EXPECT_NE(RecordInode(), before);
+}
+
+TEST_F(TestDoor, StdioOnTheControllingTerminalKeepsTheLocalScreenOffIt) {
+  Start("stdio", false, true);
+  ASSERT_TRUE(ReadUntil("Keys:")) << received;
+  Type("q");
+  ASSERT_TRUE(ReadUntil("Bye")) << received;
+  EXPECT_EQ(Wait(), 0);
+  EXPECT_NE(received.find("Hello Jane Caller"), std::string::npos);
+  EXPECT_EQ(received.find("\033[?1049h"), std::string::npos);  // no curses screen for the caller
+  EXPECT_EQ(received.find("Jane Caller of Lakeside"), std::string::npos);  // nor the status bar
 }
 
 TEST_F(TestDoor, TelnetCommandsNeverReachTheDoorAsKeys) {
