@@ -4,6 +4,7 @@
 // it receives, then leaves through the menu.
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -37,6 +38,39 @@ class KeyfrayProgram : public ::testing::Test {
     r.setMinutesUsed(5);
     r.setBaudRate(33600);
     ASSERT_TRUE(doorkit::WriteExitInfoFile(dir / "drop/EXITINFO.BBS", r));
+  }
+
+  // keyfray on a pseudo-terminal of 80x25 as its controlling terminal, as a
+  // sysop starts it by hand: the local screen and keyboard are the terminal.
+  void LaunchOnTerminal(const std::vector<std::string>& args) {
+    int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    winsize size{};
+    size.ws_row = 25;
+    size.ws_col = 80;
+    ASSERT_EQ(ioctl(master, TIOCSWINSZ, &size), 0);
+    const std::string slave = ptsname(master);
+    child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      setsid();
+      int fd = open(slave.c_str(), O_RDWR);  // becomes the controlling terminal
+      if (fd < 0) _exit(126);
+      dup2(fd, 0);
+      dup2(fd, 1);
+      dup2(fd, 2);
+      setenv("TERM", "xterm", 1);
+      std::string exe = dir / "keyfray";
+      std::vector<char*> argv{exe.data()};
+      std::vector<std::string> copies = args;
+      for (std::string& a : copies) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      execv(exe.c_str(), argv.data());
+      _exit(127);
+    }
+    sock = master;
   }
 
   void Launch() {
@@ -169,6 +203,17 @@ TEST_F(KeyfrayProgram, CallerPlaysASoloRoundAndLeaves) {
   EXPECT_EQ(back.userName().str(), "Zed Caller");
   EXPECT_EQ(back.minutesUsed() + back.timeLeft(), 50);  // minutes moved from left to used, none lost
   EXPECT_LE(back.timeLeft(), 45);
+}
+
+TEST_F(KeyfrayProgram, SysopAtTheTerminalSeesTheMenuAndLeaves) {
+  LaunchOnTerminal({"!"});
+  ASSERT_TRUE(WaitFor("bEAM"));
+  ASSERT_TRUE(WaitFor("SysOp of SomeWhere"));  // the status bar, local screen only
+  Type("\033[A");  // cursor up: from item 1 to item 6
+  Type("\r");
+  // The farewell stays readable on the terminal after the door lets go of it.
+  ASSERT_TRUE(WaitFor("Thanx for using KEYFRAY, the new challenge\\."));
+  EXPECT_EQ(ExitCode(), 0);
 }
 
 }  // namespace
