@@ -56,10 +56,10 @@ void AnsiInterpreter::Render(std::uint8_t ch) {
       screen.SetCell(screen.cursorColumn(), screen.cursorRow(), platform::Cell{' ', screen.textAttr()});
       break;
     }
-    case 9: {
+    case 9: {  // to the next multiple of 8 (72 reaches 80); from column 73 on, the next line
       int x = screen.WhereX();
       int next = (x / 8 + 1) * 8;
-      if (x >= 73 || next >= 80) {
+      if (x >= 73) {
         screen.CarriageReturn();
         screen.LineFeed();
       } else {
