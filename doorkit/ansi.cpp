@@ -202,11 +202,10 @@ void AnsiInterpreter::RunCommand(std::uint8_t command) {
           s.blink = s.dirty = true;
         } else if (n == 7) {
           s.reverse = s.dirty = true;
-        } else if (n >= 30 && n <= 37) {
-          s.fg = kAnsiToPc[n - 30];
-          s.dirty = true;
-        } else if (n >= 40 && n <= 47) {
-          s.bg = kAnsiToPc[n - 40];
+        } else if (n >= 30 && n <= 47) {
+          // 38 and 39 change no colour, but bold, blink and reverse apply again.
+          if (n <= 37) s.fg = kAnsiToPc[n - 30];
+          if (n >= 40) s.bg = kAnsiToPc[n - 40];
           s.dirty = true;
         }
         n = NextParam(pos, command, asText);

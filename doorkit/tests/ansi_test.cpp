@@ -54,6 +54,8 @@ TEST_F(AnsiInterpreterTest, SequencesLeaveTheirCellsColoursAndCursor) {
       {"fg and bg", "\033[1;37;44mA", 1, 1, 2, 1, {{1, 1, 'A', 0x1F}}},
       {"blink", "\033[5;33mB", 1, 1, 2, 1, {{1, 1, 'B', 0x86}}},
       {"reverse", "\033[0;7mR", 1, 1, 2, 1, {{1, 1, 'R', 0x70}}},
+      {"38 and 39 change no colour but apply the flags again", "\033[0;7mR\033[39mS", 1, 1, 3, 1,
+       {{1, 1, 'R', 0x70}, {2, 1, 'S', 0x07}}},
       {"three-digit parameter shows as text", "\033[123m", 1, 1, 7, 1,
        {{1, 1, 27}, {2, 1, '['}, {3, 1, '1'}, {4, 1, '2'}, {5, 1, '3'}, {6, 1, 'm', 0x07}}},
       {"unknown letter shows as text", "\033[5Z", 1, 1, 5, 1, {{1, 1, 27}, {2, 1, '['}, {3, 1, '5'}, {4, 1, 'Z'}}},
