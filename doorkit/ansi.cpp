@@ -170,8 +170,8 @@ void AnsiInterpreter::RunCommand(std::uint8_t command) {
     case 'J': {
       int n = NextParam(pos, command, asText);
       if (asText) break;
-      screen.TextBackground(0);
       if (n == 2) {
+        screen.TextBackground(0);
         screen.ClrScr();
       } else if (n == 0 || n == 1) {
         int top = n == 0 ? screen.cursorRow() : screen.windowTop();

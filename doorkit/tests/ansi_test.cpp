@@ -48,6 +48,8 @@ TEST_F(AnsiInterpreterTest, SequencesLeaveTheirCellsColoursAndCursor) {
       {"J without a parameter does nothing", "\033[J", 5, 5, 5, 5, {{1, 1, '.'}}},
       {"J 0 clears from the cursor row down", "\033[0J", 5, 5, 5, 5, {{80, 4, '.'}, {1, 5, ' '}, {80, 24, ' '}, {1, 25, '='}}},
       {"J 1 clears through the cursor row", "\033[1J", 5, 5, 5, 5, {{1, 1, ' '}, {80, 5, ' '}, {1, 6, '.'}}},
+      {"J 0 and 1 clear in the current colours; J alone keeps them", "\033[44mx\033[J\033[0J", 5, 5, 6, 5,
+       {{5, 5, ' ', 0x17}, {80, 24, ' ', 0x17}, {80, 4, '.', 0x07}}},
       {"bold red", "\033[1;31mx", 1, 1, 2, 1, {{1, 1, 'x', 0x0C}}},
       {"bold stays for the next colour", "\033[1;31mx\033[32my", 1, 1, 3, 1, {{1, 1, 'x', 0x0C}, {2, 1, 'y', 0x0A}}},
       {"reset", "\033[1;31m\033[0mz\033[1;32m\033[mw", 1, 1, 3, 1, {{1, 1, 'z', 0x07}, {2, 1, 'w', 0x07}}},
