@@ -56,10 +56,10 @@ void AnsiInterpreter::Render(std::uint8_t ch) {
       screen.SetCell(screen.cursorColumn(), screen.cursorRow(), platform::Cell{' ', screen.textAttr()});
       break;
     }
-    case 9: {
+    case 9: {  // to the next multiple of 8 (72 reaches 80); from column 73 on, the next line
       int x = screen.WhereX();
       int next = (x / 8 + 1) * 8;
-      if (x >= 73 || next >= 80) {
+      if (x >= 73) {
         screen.CarriageReturn();
         screen.LineFeed();
       } else {
@@ -170,8 +170,8 @@ void AnsiInterpreter::RunCommand(std::uint8_t command) {
     case 'J': {
       int n = NextParam(pos, command, asText);
       if (asText) break;
-      screen.TextBackground(0);
       if (n == 2) {
+        screen.TextBackground(0);
         screen.ClrScr();
       } else if (n == 0 || n == 1) {
         int top = n == 0 ? screen.cursorRow() : screen.windowTop();
@@ -202,11 +202,10 @@ void AnsiInterpreter::RunCommand(std::uint8_t command) {
           s.blink = s.dirty = true;
         } else if (n == 7) {
           s.reverse = s.dirty = true;
-        } else if (n >= 30 && n <= 37) {
-          s.fg = kAnsiToPc[n - 30];
-          s.dirty = true;
-        } else if (n >= 40 && n <= 47) {
-          s.bg = kAnsiToPc[n - 40];
+        } else if (n >= 30 && n <= 47) {
+          // 38 and 39 change no colour, but bold, blink and reverse apply again.
+          if (n <= 37) s.fg = kAnsiToPc[n - 30];
+          if (n >= 40) s.bg = kAnsiToPc[n - 40];
           s.dirty = true;
         }
         n = NextParam(pos, command, asText);

@@ -122,9 +122,9 @@ void SessionWatch() {
   if (!s.timerOff) ChargeElapsedTime();
   const int timeLeft = s.timeLeft();
   if (timeLeft != s.lastTimeLeft && s.statusPage == 1) StatusBarDraw();
-  // A charge that took the time from a sane count below zero wraps the
-  // unsigned field; that is a time-out too, not endless time.
-  const bool wrapped = s.lastTimeLeft > 0 && s.lastTimeLeft <= 32000 && timeLeft > 32767;
+  // A charge that took the time from a sane count (none left included) below
+  // zero wraps the unsigned field; that is a time-out too, not endless time.
+  const bool wrapped = s.lastTimeLeft >= 0 && s.lastTimeLeft <= 32000 && timeLeft > 32000;
   if (s.lastTimeLeft > timeLeft || wrapped) {
     s.lastTimeLeft = static_cast<std::int16_t>(timeLeft);
     if (s.lastTimeLeft == 2) DoorNotice("You only have 2 minutes left");

@@ -117,6 +117,48 @@ TEST_F(Keys, AHandledSysopKeyMakesTheNextWaitingKeyAScanCode) {
   EXPECT_FALSE(DoorKeyPressed());
 }
 
+TEST_F(Keys, AltCIsTheChatKeyOnlyOnceTheDoorIsReady) {
+  struct Case { std::uint8_t scan; bool doorReady, chat, toggled; } cases[] = {
+      {sc::kAltC, true, true, false},
+      {sc::kF2, true, true, false},
+      {sc::kAltC, false, false, false},
+      {sc::kF2, false, false, true},  // before start-up ends, F2 is a sysop toggle
+  };
+  for (const Case& c : cases) {
+    Door().doorReady = c.doorReady;
+    Door().sysopToggles[0] = false;
+    link.sent.clear();
+    keys.AddExtended(c.scan, Now());
+    if (c.chat) keys.AddText("\033", Now() + 10 * kMs);  // typed in the chat: ends it
+    EXPECT_EQ(DoorReadKey(), 0);
+    EXPECT_EQ(Sent().find("vtcdoor internal chatter") != std::string::npos, c.chat) << int(c.scan);
+    EXPECT_EQ(Door().sysopToggles[0], c.toggled) << int(c.scan);
+    EXPECT_FALSE(Door().chatActive);
+  }
+}
+
+TEST_F(Keys, F3AndAltJRunTheShellWithTheRecordWrittenAndTheLinkLetGo) {
+  for (std::uint8_t scan : {sc::kF3, sc::kAltJ}) {
+    clock.Advance(60 * kSecond);
+    SessionWatch();  // a minute charged before the shell
+    const std::uint16_t timeLeft = Door().timeLeft();
+    link.activations = link.deactivations = 0;
+    DoorGotoXY(5, 10);
+    DoorWrite("the game");
+    keys.AddExtended(scan, Now());
+    keys.AddText("typed ahead", Now());
+    EXPECT_EQ(DoorReadKey(), 0);
+    EXPECT_NE(Sent().find("Please hold on while formatting some hard drives..."), std::string::npos);
+    EXPECT_EQ(link.deactivations, 1);
+    EXPECT_EQ(link.activations, 1);
+    EXPECT_EQ(WrittenBack().timeLeft(), timeLeft);
+    EXPECT_FALSE(Door().sysopBusy);
+    EXPECT_EQ(Row(10).substr(4, 8), "the game");  // the screen comes back, for the caller too
+    EXPECT_EQ(platform::LocalScreen().GetCell(1, 25).ch, 219);
+    EXPECT_FALSE(DoorKeyPressed());  // what was typed behind the key is gone
+  }
+}
+
 TEST_F(Keys, F9EndsTheSessionAndWritesTheRecordBack) {
   clock.Advance(3 * 60 * kSecond);
   keys.AddExtended(sc::kF9, Now());

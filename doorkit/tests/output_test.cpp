@@ -84,7 +84,9 @@ TEST_F(Output, WipeStylesClearRowsInTheirOrder) {
   for (int i = 1; i <= 12; ++i) { expected[3].push_back(i); expected[3].push_back(25 - i); }
   const int steps[4] = {24, 24, 13, 12};
   bool seen[4] = {};
-  // The wipe seeds the random source from the time of day: find a time for each style.
+  // The wipe seeds the random source from the time of day: find a time for
+  // each style. (The clock is set freely, so no minutes are charged.)
+  Door().timerOff = true;
   for (int hundredths = 0; hundredths < 100; ++hundredths) {
     clock.SetTime({13, 0, 0, static_cast<std::uint16_t>(hundredths)});
     platform::Random probe;

@@ -69,14 +69,17 @@ TEST_F(Watch, StatusBarFollowsTheTime) {
 }
 
 TEST_F(Watch, AChargeThatWrapsBelowZeroIsATimeOut) {
-  StartCaller(3);
-  SessionWatch();
-  Door().sysopBusy = true;  // a long shell: no time is charged meanwhile
-  clock.Advance(10 * 60 * kSecond);
-  SessionWatch();
-  Door().sysopBusy = false;
-  EXPECT_EQ(ExitCodeOf([] { SessionWatch(); }), 0);
-  EXPECT_NE(Sent().find("Time's up dude!"), std::string::npos);
+  // Three minutes left and ten gone at once; or a caller who came in with none.
+  struct Case { std::uint16_t timeLeft; int minutes; } cases[] = {{3, 10}, {0, 1}};
+  for (const Case& c : cases) {
+    ResetDoorSession();
+    link.carrier = true;  // the time-out before hung up
+    StartCaller(c.timeLeft);
+    SessionWatch();
+    clock.Advance(static_cast<std::uint64_t>(c.minutes) * 60 * kSecond);
+    EXPECT_EQ(ExitCodeOf([] { SessionWatch(); }), 0) << c.timeLeft;
+    EXPECT_NE(Sent().find("Time's up dude!"), std::string::npos) << c.timeLeft;
+  }
 }
 
 TEST_F(Watch, BusySysopStopsTheWatch) {

@@ -105,15 +105,22 @@ TEST_F(Startup, CommandLineCases) {
 }
 
 TEST_F(Startup, HelpShowsTheUsageScreenAndEndsWithZero) {
-  for (const char* help : {"?", "-?", "/?"}) {
+  struct Case { const char* help; int rows; } cases[] = {{"?", 25}, {"-?", 25}, {"/?", 50}};
+  for (const Case& c : cases) {
+    const char* help = c.help;
     ResetDoorSession();
+    platform::LocalScreen().SetMode(c.rows);
     EXPECT_EQ(Start({help}), 0);
     std::string screen;
-    for (int row = 1; row <= 25; ++row) screen += Trimmed(Row(row)) + "\n";
+    for (int row = 1; row <= c.rows; ++row) screen += Trimmed(Row(row)) + "\n";
     EXPECT_NE(screen.find("  \376 Usage   : keyfray [options]\n"), std::string::npos) << screen;
     EXPECT_NE(screen.find("              keyfray !          - local testmode\n"), std::string::npos);
     EXPECT_NE(screen.find("              /T                        - don't use internal timer\n"), std::string::npos);
-    EXPECT_EQ(screen.find("/24"), std::string::npos);  // only on screens taller than 25 rows
+    // The /24 line only on screens taller than 25 rows.
+    EXPECT_EQ(screen.find("              /T                        - don't use internal timer\n"
+                          "              /24                       - use 24 lines window\n\n") != std::string::npos,
+              c.rows > 25);
+    EXPECT_EQ(screen.find("/24") != std::string::npos, c.rows > 25);
     EXPECT_NE(screen.find("  \376 For more information, please refer to the documentation."), std::string::npos);
     EXPECT_TRUE(link.sent.empty());
     // The logo fills the first ten rows.

@@ -142,6 +142,17 @@ class TestDoor : public ::testing::Test {
     }
     return -1;
   }
+  // EXITINFO.BBS was replaced by the door's record: same caller, minutes moved
+  // from "left" to "used" (the sum stays), one record long.
+  void ExpectWrittenBack(ino_t before) {
+    EXPECT_NE(RecordInode(), before);
+    EXPECT_EQ(dir.Read("EXITINFO.BBS").size(), doorkit::kExitInfoSize);
+    doorkit::ExitInfoRecord back;
+    ASSERT_TRUE(doorkit::ReadExitInfoFile(dir / "EXITINFO.BBS", back));
+    EXPECT_EQ(back.userName(), "Jane Caller");
+    EXPECT_EQ(back.userLocation(), "Lakeside");
+    EXPECT_EQ(back.timeLeft() + back.minutesUsed(), 40);
+  }
   ino_t RecordInode() {
     struct stat st{};
     ::stat((dir / "EXITINFO.BBS").c_str(), &st);
@@ -179,7 +190,7 @@ TEST_F(TestDoor, CarrierLossAtAKeyWaitEndsWithCodeOneAndWritesBack) {
   caller = -1;
   EXPECT_EQ(Wait(), 1);
   EXPECT_NE(dir.Read("door.log").find("CARRIER LOST!"), std::string::npos) << dir.Read("door.log");
-  EXPECT_NE(RecordInode(), before);  // written back (replaced whole)
+  ExpectWrittenBack(before);
 }
 
 TEST_F(TestDoor, CarrierLossRightAfterAKeyEndsWithCodeOneAndWritesBack) {
@@ -191,7 +202,7 @@ TEST_F(TestDoor, CarrierLossRightAfterAKeyEndsWithCodeOneAndWritesBack) {
   caller = -1;
   EXPECT_EQ(Wait(), 1);
   EXPECT_NE(dir.Read("door.log").find("CARRIER LOST!"), std::string::npos) << dir.Read("door.log");
-  EXPECT_NE(RecordInode(), before);
+  ExpectWrittenBack(before);
 }
 
 TEST_F(TestDoor, StdioOnTheControllingTerminalKeepsTheLocalScreenOffIt) {
