@@ -34,9 +34,13 @@ int ParseNumber(std::string_view text) {
   return static_cast<int>(value);
 }
 
-// Directories given to the door end in the separator.
+// Directories given to the door end in the separator. A DOS-style trailing
+// backslash ("/bbs/node1\\", as some board configurations still write it)
+// becomes the separator; on Linux it would otherwise be part of the file name.
 void EndWithSeparator(ShortString& path) {
-  if (!path.empty() && path[path.size() - 1] != '/' && path[path.size() - 1] != '\\') path += '/';
+  if (path.empty()) return;
+  if (path[path.size() - 1] == '\\') path[path.size() - 1] = '/';
+  else if (path[path.size() - 1] != '/') path += '/';
 }
 
 // The command-line arguments after the program name.

@@ -42,6 +42,7 @@ TEST_F(Startup, CommandLineCases) {
       {.args = {"/L:fd:7"}, .portGiven = true},
       {.args = {"/D$D"}},
       {.args = {"/D:$D/"}},
+      {.args = {"/D:$D\\"}},
       {.args = {"t"}, .timerOff = true},
       {.args = {"/t"}, .timerOff = true},
       {.args = {"-T"}, .timerOff = true},
