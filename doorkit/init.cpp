@@ -35,7 +35,7 @@ int ParseNumber(std::string_view text) {
 }
 
 // Directories given to the door end in the separator. A DOS-style trailing
-// backslash ("/bbs/node1\\", as some board configurations still write it)
+// backslash ("/bbs/node1" plus a backslash, as some board configurations write it)
 // becomes the separator; on Linux it would otherwise be part of the file name.
 void EndWithSeparator(ShortString& path) {
   if (path.empty()) return;
