@@ -16,10 +16,13 @@ constexpr std::size_t kBlock = 8192;
 
 class Coder {
  public:
-  Coder(std::string_view input, Stats* stats) : source_(input), stats_(stats) {}
+  Coder(std::string_view input, Stats* stats, std::string& result)
+      : source_(input), stats_(stats), result_(result) {
+    result_.clear();
+  }
 
-  std::string Encode();
-  std::string Decode();
+  void Encode();
+  void Decode();
 
  private:
   // Byte input through the block buffer; -1 at the end.
@@ -52,7 +55,7 @@ class Coder {
   std::string_view source_;
   std::size_t sourcePos_ = 0;
   Stats* stats_;
-  std::string result_;
+  std::string& result_;
   std::uint8_t in_[kBlock] = {};
   std::uint8_t out_[kBlock] = {};
   std::size_t inPos_ = kBlock, inCount_ = kBlock, outPos_ = 0;
@@ -185,7 +188,7 @@ void Coder::DeleteNode(int p) {
   dad_[p] = kNil;
 }
 
-std::string Coder::Encode() {
+void Coder::Encode() {
   for (int i = N + 1; i <= N + 256; ++i) rson_[i] = kNil;
   for (int i = 0; i < N; ++i) dad_[i] = kNil;
   std::uint8_t code[17] = {};
@@ -196,7 +199,7 @@ std::string Coder::Encode() {
   for (; len < F && (c = GetByte()) != -1; ++len) text_[r + len] = static_cast<std::uint8_t>(c);
   if (len == 0) {
     Hand(0);
-    return result_;
+    return;
   }
   for (int i = 1; i <= F; ++i) InsertNode(r - i);
   InsertNode(r);
@@ -235,10 +238,9 @@ std::string Coder::Encode() {
   } while (len > 0);
   for (int i = 0; i < codePtr; ++i) PutByte(code[i]);
   Hand(outPos_);
-  return result_;
 }
 
-std::string Coder::Decode() {
+void Coder::Decode() {
   int r = N - F;
   unsigned flags = 0;
   for (;;) {
@@ -268,19 +270,23 @@ std::string Coder::Decode() {
     }
   }
   Hand(outPos_);
-  return result_;
 }
 
 }  // namespace
 
 std::string Encode(std::string_view input, Stats* stats) {
-  auto coder = std::make_unique<Coder>(input, stats);
-  return coder->Encode();
+  std::string out;
+  std::make_unique<Coder>(input, stats, out)->Encode();
+  return out;
 }
 
 std::string Decode(std::string_view input, Stats* stats) {
-  auto coder = std::make_unique<Coder>(input, stats);
-  return coder->Decode();
+  std::string out;
+  std::make_unique<Coder>(input, stats, out)->Decode();
+  return out;
 }
+
+void EncodeInto(std::string_view input, std::string& out) { std::make_unique<Coder>(input, nullptr, out)->Encode(); }
+void DecodeInto(std::string_view input, std::string& out) { std::make_unique<Coder>(input, nullptr, out)->Decode(); }
 
 }  // namespace dck::reference

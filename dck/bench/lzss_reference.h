@@ -17,5 +17,8 @@ struct Stats {
 // Encodes / decodes a whole stream, through 8192-byte blocks as the codec does.
 std::string Encode(std::string_view input, Stats* stats = nullptr);
 std::string Decode(std::string_view input, Stats* stats = nullptr);
+// The same into out (cleared first; its capacity is kept, for benchmarks).
+void EncodeInto(std::string_view input, std::string& out);
+void DecodeInto(std::string_view input, std::string& out);
 
 }  // namespace dck::reference

@@ -33,14 +33,27 @@ constexpr std::size_t kBlock = kLzssBlockSize;
 constexpr std::size_t kWindowHistory = kRingSize;
 constexpr std::size_t kCopySlack = 32;      // room for 8-byte copies that overrun a match
 
+__extension__ typedef unsigned __int128 Key128;
+
+// One tree node with a copy of its string's bytes 1..17 beside the links, so
+// a step down the tree reads one place in memory. A string's bytes do not
+// change while it is in a tree (its bytes are all read before it is inserted
+// and the ring is rewritten only behind the oldest string), so the copy
+// taken at insertion stays true.
+struct alignas(16) TreeNode {
+  std::uint64_t key;          // bytes 1..8, first byte most significant
+  std::uint16_t child[2];     // [0] left (lson), [1] right (rson)
+  std::uint16_t dad;          // parent; NIL when not in a tree
+};
+
 struct WorkAreas {
   std::uint8_t input[kBlock];
   std::uint8_t output[kBlock];
   // Ring buffer; bytes N..N+16 mirror 0..16 so an 18-byte key never wraps.
   std::uint8_t text[kRingSize + kMaxMatch - 1];
-  std::uint16_t lson[kRingSize + 1];         // slot N absorbs writes to the NIL link
-  std::uint16_t dad[kRingSize + 1];          // NIL: not in any tree
-  std::uint16_t rson[kRingSize + 257];       // N+1..N+256: the 256 tree roots
+  // The trees: node x is the string at ring position x; slot N absorbs
+  // writes to the NIL link, N+1..N+256 are the 256 tree roots (right link only).
+  TreeNode nodes[kRingSize + 257];
   // Decoder: 4096 bytes of history, then the 8192-byte block being filled.
   std::uint8_t window[kWindowHistory + kBlock + kCopySlack];
 };
@@ -57,13 +70,22 @@ inline std::uint64_t Load64(const std::uint8_t* p) {
 
 inline void Store64(std::uint8_t* p, std::uint64_t v) { std::memcpy(p, &v, sizeof v); }
 
-// Index of the first differing byte (in memory order) of two unequal words.
-inline int FirstDifference(std::uint64_t diff) {
+inline std::uint64_t BigEndian64(std::uint64_t v) {
   if constexpr (std::endian::native == std::endian::little) {
-    return std::countr_zero(diff) >> 3;
+    return __builtin_bswap64(v);
   } else {
-    return std::countl_zero(diff) >> 3;
+    return v;
   }
+}
+
+// 16 bytes as a number whose most significant byte is the first one.
+inline Key128 LoadBigEndian128(const std::uint8_t* p) {
+  return (static_cast<Key128>(BigEndian64(Load64(p))) << 64) | BigEndian64(Load64(p + 8));
+}
+
+inline int CountLeadingZeros128(Key128 v) {
+  const auto high = static_cast<std::uint64_t>(v >> 64);
+  return high != 0 ? std::countl_zero(high) : 64 + std::countl_zero(static_cast<std::uint64_t>(v));
 }
 
 // Input side shared by both directions: bytes from the read callback's blocks.
@@ -105,7 +127,7 @@ class BlockInput {
 class Encoder {
  public:
   Encoder(WorkAreas& a, const LzssReadFn& read, const LzssWriteFn& write)
-      : a_(a), text_(a.text), lson_(a.lson), dad_(a.dad), rson_(a.rson), in_(a.input, read), write_(write) {}
+      : a_(a), text_(a.text), nodes_(a.nodes), in_(a.input, read), write_(write) {}
 
   void Run();
 
@@ -114,16 +136,27 @@ class Encoder {
   void DeleteNode(int p);
   void Splay(int x);
   void Put(const std::uint8_t* bytes, std::size_t n);
+  // Starts fetching what the next deletion (of the string at nextOldest) and
+  // the insertion after the next one (at nextNew) will touch first.
+  void PrefetchAround(int nextOldest, int nextNew) {
+    const TreeNode& old = nodes_[nextOldest];
+    __builtin_prefetch(&nodes_[old.dad]);
+    __builtin_prefetch(&nodes_[old.child[0]]);
+    __builtin_prefetch(&nodes_[old.child[1]]);
+    __builtin_prefetch(&nodes_[rson(kRingSize + 1 + text_[nextNew])]);
+  }
   void Flush(std::size_t count) {
     std::uint16_t result = 0;
     write_(a_.output, static_cast<std::uint16_t>(count), result);
   }
 
   WorkAreas& a_;
+  std::uint16_t& lson(int x) { return nodes_[x].child[0]; }
+  std::uint16_t& rson(int x) { return nodes_[x].child[1]; }
+  std::uint16_t& dad(int x) { return nodes_[x].dad; }
+
   std::uint8_t* text_;
-  std::uint16_t* lson_;
-  std::uint16_t* dad_;
-  std::uint16_t* rson_;
+  TreeNode* nodes_;
   BlockInput in_;
   const LzssWriteFn& write_;
   std::size_t outPosition_ = 0;
@@ -150,70 +183,72 @@ void Encoder::Put(const std::uint8_t* bytes, std::size_t n) {
 // met on the way (the first node reaching a length keeps it) in
 // matchPosition_/matchLength_. A node with all 18 bytes equal is replaced by r.
 void Encoder::InsertNode(int r) {
-  std::uint16_t* const lson = lson_;
-  std::uint16_t* const rson = rson_;
-  std::uint16_t* const dad = dad_;
+  TreeNode* const nodes = nodes_;
   const std::uint8_t* const key = text_ + r;
-  const std::uint64_t key1 = Load64(key + 1);
-  const std::uint64_t key9 = Load64(key + 9);
+  // Key bytes 1..16 as one big-endian number: comparing numbers compares the
+  // bytes in order, and the highest differing bit gives the first differing byte.
+  const std::uint64_t key8 = BigEndian64(Load64(key + 1));
+  const std::uint64_t key16 = BigEndian64(Load64(key + 9));
   const std::uint8_t key17 = key[17];
   const auto node = static_cast<std::uint16_t>(r);
+  TreeNode& self = nodes[r];
+  self.key = key8;
+  self.child[0] = self.child[1] = kNil;
 
-  int cmp = 1;
   int p = kRingSize + 1 + key[0];
-  rson[r] = lson[r] = kNil;
+  int goRight = 1;  // the first step always takes the root's right link
   int length = 0;
   int position = 0;
   int steps = 0;
   for (;;) {
     ++steps;
-    if (cmp >= 0) {
-      if (rson[p] != kNil) {
-        p = rson[p];
-      } else {
-        rson[p] = node;
-        dad[r] = static_cast<std::uint16_t>(p);
-        break;
-      }
-    } else {
-      if (lson[p] != kNil) {
-        p = lson[p];
-      } else {
-        lson[p] = node;
-        dad[r] = static_cast<std::uint16_t>(p);
-        break;
-      }
+    std::uint16_t* const link = &nodes[p].child[goRight];
+    const int next = *link;
+    if (next == kNil) {
+      *link = node;
+      self.dad = static_cast<std::uint16_t>(p);
+      break;
     }
+    p = next;
     // Compare bytes 1..17 of the key with the node's string.
-    const std::uint8_t* other = text_ + p;
+    const TreeNode& other = nodes[p];
+    // Fetch both children while the compare decides which one comes next.
+    __builtin_prefetch(&nodes[other.child[0]]);
+    __builtin_prefetch(&nodes[other.child[1]]);
     int i;
-    std::uint64_t diff = key1 ^ Load64(other + 1);
-    if (diff != 0) {
-      i = 1 + FirstDifference(diff);
-      cmp = key[i] - other[i];
-    } else if ((diff = key9 ^ Load64(other + 9)) != 0) {
-      i = 9 + FirstDifference(diff);
-      cmp = key[i] - other[i];
+    if (other.key != key8) {
+      i = 1 + (std::countl_zero(key8 ^ other.key) >> 3);
+      goRight = key8 > other.key;
     } else {
-      cmp = key17 - other[17];
-      i = cmp != 0 ? 17 : kMaxMatch;
+      const std::uint8_t* text = text_ + p;
+      const std::uint64_t other16 = BigEndian64(Load64(text + 9));
+      if (other16 != key16) {
+        i = 9 + (std::countl_zero(key16 ^ other16) >> 3);
+        goRight = key16 > other16;
+      } else {
+        const int cmp = key17 - text[17];
+        goRight = cmp >= 0;
+        i = cmp != 0 ? 17 : kMaxMatch;
+      }
     }
-    if (i > length) {
-      position = p;
-      length = i;
+    // The first node on the path that reaches a length keeps it.
+    const bool longer = i > length;
+    position = longer ? p : position;
+    length = longer ? i : length;
+    {
       if (i >= kMaxMatch) {
         // Same 18 bytes: r takes p's place, p leaves the tree.
-        dad[r] = dad[p];
-        lson[r] = lson[p];
-        rson[r] = rson[p];
-        dad[lson[p]] = node;
-        dad[rson[p]] = node;
-        if (rson[dad[p]] == p) {
-          rson[dad[p]] = node;
+        dad(r) = dad(p);
+        lson(r) = lson(p);
+        rson(r) = rson(p);
+        dad(lson(p)) = node;
+        dad(rson(p)) = node;
+        if (rson(dad(p)) == p) {
+          rson(dad(p)) = node;
         } else {
-          lson[dad[p]] = node;
+          lson(dad(p)) = node;
         }
-        dad[p] = kNil;
+        dad(p) = kNil;
         break;
       }
     }
@@ -226,135 +261,127 @@ void Encoder::InsertNode(int r) {
 // Rotates x up to the top of its tree by zig-zig / zig-zag steps and a final
 // single rotation; links above N are tree roots.
 void Encoder::Splay(int x) {
-  std::uint16_t* const lson = lson_;
-  std::uint16_t* const rson = rson_;
-  std::uint16_t* const dad = dad_;
   ++gSplayCount;
   const auto ux = static_cast<std::uint16_t>(x);
   for (;;) {
-    const int y = dad[x];
+    const int y = dad(x);
     if (y > kRingSize) return;  // x hangs directly on its root
-    const int z = dad[y];
+    const int z = dad(y);
     const auto uy = static_cast<std::uint16_t>(y);
     if (z > kRingSize) {
       int m;
-      if (x == lson[y]) {
-        m = rson[x];
-        lson[y] = static_cast<std::uint16_t>(m);
-        rson[x] = uy;
+      if (x == lson(y)) {
+        m = rson(x);
+        lson(y) = static_cast<std::uint16_t>(m);
+        rson(x) = uy;
       } else {
-        m = lson[x];
-        rson[y] = static_cast<std::uint16_t>(m);
-        lson[x] = uy;
+        m = lson(x);
+        rson(y) = static_cast<std::uint16_t>(m);
+        lson(x) = uy;
       }
-      rson[z] = ux;
-      dad[m] = uy;
-      dad[y] = ux;
-      dad[x] = static_cast<std::uint16_t>(z);
+      rson(z) = ux;
+      dad(m) = uy;
+      dad(y) = ux;
+      dad(x) = static_cast<std::uint16_t>(z);
       return;
     }
-    const int w = dad[z];
+    const int w = dad(z);
     const auto uz = static_cast<std::uint16_t>(z);
-    if (x == lson[y]) {
-      if (y == lson[z]) {
-        const std::uint16_t a = rson[y], b = rson[x];
-        lson[z] = a;
-        dad[a] = uz;
-        lson[y] = b;
-        dad[b] = uy;
-        rson[y] = uz;
-        rson[x] = uy;
-        dad[z] = uy;
-        dad[y] = ux;
+    if (x == lson(y)) {
+      if (y == lson(z)) {
+        const std::uint16_t a = rson(y), b = rson(x);
+        lson(z) = a;
+        dad(a) = uz;
+        lson(y) = b;
+        dad(b) = uy;
+        rson(y) = uz;
+        rson(x) = uy;
+        dad(z) = uy;
+        dad(y) = ux;
       } else {
-        const std::uint16_t a = lson[x], b = rson[x];
-        rson[z] = a;
-        dad[a] = uz;
-        lson[y] = b;
-        dad[b] = uy;
-        lson[x] = uz;
-        rson[x] = uy;
-        dad[y] = ux;
-        dad[z] = ux;
+        const std::uint16_t a = lson(x), b = rson(x);
+        rson(z) = a;
+        dad(a) = uz;
+        lson(y) = b;
+        dad(b) = uy;
+        lson(x) = uz;
+        rson(x) = uy;
+        dad(y) = ux;
+        dad(z) = ux;
       }
     } else {
-      if (y == rson[z]) {
-        const std::uint16_t a = lson[y], b = lson[x];
-        rson[z] = a;
-        dad[a] = uz;
-        rson[y] = b;
-        dad[b] = uy;
-        lson[y] = uz;
-        lson[x] = uy;
-        dad[z] = uy;
-        dad[y] = ux;
+      if (y == rson(z)) {
+        const std::uint16_t a = lson(y), b = lson(x);
+        rson(z) = a;
+        dad(a) = uz;
+        rson(y) = b;
+        dad(b) = uy;
+        lson(y) = uz;
+        lson(x) = uy;
+        dad(z) = uy;
+        dad(y) = ux;
       } else {
-        const std::uint16_t a = rson[x], b = lson[x];
-        lson[z] = a;
-        dad[a] = uz;
-        rson[y] = b;
-        dad[b] = uy;
-        rson[x] = uz;
-        lson[x] = uy;
-        dad[y] = ux;
-        dad[z] = ux;
+        const std::uint16_t a = rson(x), b = lson(x);
+        lson(z) = a;
+        dad(a) = uz;
+        rson(y) = b;
+        dad(b) = uy;
+        rson(x) = uz;
+        lson(x) = uy;
+        dad(y) = ux;
+        dad(z) = ux;
       }
     }
     // Hang x where z hung.
     if (w > kRingSize) {
-      rson[w] = ux;
-    } else if (lson[w] == z) {
-      lson[w] = ux;
+      rson(w) = ux;
+    } else if (lson(w) == z) {
+      lson(w) = ux;
     } else {
-      rson[w] = ux;
+      rson(w) = ux;
     }
-    dad[x] = static_cast<std::uint16_t>(w);
+    dad(x) = static_cast<std::uint16_t>(w);
   }
 }
 
 // Takes the string at p out of its tree.
 void Encoder::DeleteNode(int p) {
-  std::uint16_t* const lson = lson_;
-  std::uint16_t* const rson = rson_;
-  std::uint16_t* const dad = dad_;
-  if (dad[p] == kNil) return;
+  if (dad(p) == kNil) return;
   int q;
-  if (rson[p] == kNil) {
-    q = lson[p];
-  } else if (lson[p] == kNil) {
-    q = rson[p];
+  if (rson(p) == kNil) {
+    q = lson(p);
+  } else if (lson(p) == kNil) {
+    q = rson(p);
   } else {
-    q = lson[p];
-    if (rson[q] != kNil) {
+    q = lson(p);
+    if (rson(q) != kNil) {
       do {
-        q = rson[q];
-      } while (rson[q] != kNil);
-      rson[dad[q]] = lson[q];
-      dad[lson[q]] = dad[q];
-      lson[q] = lson[p];
-      dad[lson[p]] = static_cast<std::uint16_t>(q);
+        q = rson(q);
+      } while (rson(q) != kNil);
+      rson(dad(q)) = lson(q);
+      dad(lson(q)) = dad(q);
+      lson(q) = lson(p);
+      dad(lson(p)) = static_cast<std::uint16_t>(q);
     }
-    rson[q] = rson[p];
-    dad[rson[p]] = static_cast<std::uint16_t>(q);
+    rson(q) = rson(p);
+    dad(rson(p)) = static_cast<std::uint16_t>(q);
   }
-  dad[q] = dad[p];
+  dad(q) = dad(p);
   const auto uq = static_cast<std::uint16_t>(q);
-  if (rson[dad[p]] == p) {
-    rson[dad[p]] = uq;
+  if (rson(dad(p)) == p) {
+    rson(dad(p)) = uq;
   } else {
-    lson[dad[p]] = uq;
+    lson(dad(p)) = uq;
   }
-  dad[p] = kNil;
+  dad(p) = kNil;
 }
 
 void Encoder::Run() {
   // Per-stream reset: everything zero, then all trees empty.
   std::memset(a_.text, 0, sizeof a_.text);
-  std::memset(a_.lson, 0, sizeof a_.lson);
-  std::memset(a_.dad, 0, sizeof a_.dad);
-  std::memset(a_.rson, 0, sizeof a_.rson);
-  for (int i = kRingSize + 1; i <= kRingSize + 256; ++i) rson_[i] = kNil;
-  for (int i = 0; i < kRingSize; ++i) dad_[i] = kNil;
+  std::memset(a_.nodes, 0, sizeof a_.nodes);
+  for (int i = kRingSize + 1; i <= kRingSize + 256; ++i) rson(i) = kNil;
+  for (int i = 0; i < kRingSize; ++i) dad(i) = kNil;
   gSplayCount = 0;
 
   std::uint8_t code[17] = {};  // flags byte, then up to 8 units of 1 or 2 bytes
@@ -394,6 +421,7 @@ void Encoder::Run() {
     const int last = matchLength_;
     int i = 0;
     for (; i < last && in_.Get(c); ++i) {
+      PrefetchAround((s + 1) & kRingMask, (r + 2) & kRingMask);
       DeleteNode(s);
       text_[s] = c;
       if (s < kMaxMatch - 1) text_[s + kRingSize] = c;
@@ -435,16 +463,27 @@ class Decoder {
     std::memcpy(a_.window, block_ + kBlock - kWindowHistory, kWindowHistory);
     out_ = 0;
   }
-  static inline std::size_t Distance(int ringPosition, int position) {
-    const int d = (ringPosition - position) & kRingMask;
-    return d == 0 ? kRingSize : static_cast<std::size_t>(d);
+  // How far back the ring position lies from the byte at block offset out.
+  // A block is a whole number of rings long, so the write position of block
+  // offset out is always 4078 + out (mod 4096); position = write position
+  // means the byte written 4096 steps ago.
+  static inline std::size_t Distance(std::size_t out, int position) {
+    const std::size_t d = (static_cast<std::size_t>(kStartPosition) + out - static_cast<std::size_t>(position)) &
+                          static_cast<std::size_t>(kRingMask);
+    return d == 0 ? kRingSize : d;
   }
-  // Copies length bytes from distance back; the source may overlap what it
-  // produces. Needs the block to have room for length + kCopySlack bytes.
+  // Copies length (3..18) bytes from distance back; the source may overlap
+  // what it produces. Writes up to 24 bytes: the block needs kCopySlack room.
   static inline void CopyMatch(std::uint8_t* dst, std::size_t distance, std::size_t length) {
     const std::uint8_t* src = dst - distance;
-    if (distance >= 8) {
-      for (std::size_t k = 0; k < length; k += 8) Store64(dst + k, Load64(src + k));
+    if (distance >= 16) {
+      std::memcpy(dst, src, 16);
+      if (length > 16) std::memcpy(dst + 16, src + 16, 2);
+    } else if (distance >= 8) {
+      // Each 8-byte step reads only bytes already written.
+      Store64(dst, Load64(src));
+      Store64(dst + 8, Load64(src + 8));
+      if (length > 16) Store64(dst + 16, Load64(src + 16));
     } else {
       for (std::size_t k = 0; k < length; ++k) dst[k] = src[k];
     }
@@ -459,7 +498,6 @@ class Decoder {
 
 void Decoder::Run() {
   std::memset(a_.window, 0, sizeof a_.window);  // the zero-filled ring
-  int r = kStartPosition;
   unsigned flags = 0;  // bit 8 and up: flag bits still left in the group
   constexpr std::size_t kLongestGroup = 1 + 8 * 2;
   constexpr std::size_t kLongestGroupOutput = 8 * kMaxMatch;
@@ -469,22 +507,25 @@ void Decoder::Run() {
       // output goes without per-byte checks.
       if (in_.Available() >= kLongestGroup && out_ + kLongestGroupOutput + kCopySlack <= kBlock) {
         const std::uint8_t* src = in_.Cursor();
-        std::uint8_t* dst = block_ + out_;
+        std::uint8_t* const outStart = block_ + out_;
+        std::uint8_t* dst = outStart;
         const std::uint8_t* const start = src;
-        std::uint8_t* const outStart = dst;
         unsigned bits = *src++;
-        for (int unit = 0; unit < 8; ++unit, bits >>= 1) {
-          if (bits & 1) {
-            *dst++ = *src++;
-            r = (r + 1) & kRingMask;
-          } else {
-            const int b0 = src[0], b1 = src[1];
-            src += 2;
-            const int position = b0 | ((b1 & 0xF0) << 4);
-            const std::size_t length = static_cast<std::size_t>(b1 & 0x0F) + kThreshold + 1;
-            CopyMatch(dst, Distance(r, position), length);
-            dst += length;
-            r = (r + static_cast<int>(length)) & kRingMask;
+        if (bits == 0xFF) {  // eight literals
+          std::memcpy(dst, src, 8);
+          src += 8;
+          dst += 8;
+        } else {
+          for (int unit = 0; unit < 8; ++unit, bits >>= 1) {
+            if (bits & 1) {
+              *dst++ = *src++;
+            } else {
+              const int position = src[0] | ((src[1] & 0xF0) << 4);
+              const std::size_t length = static_cast<std::size_t>(src[1] & 0x0F) + kThreshold + 1;
+              src += 2;
+              CopyMatch(dst, Distance(static_cast<std::size_t>(dst - block_), position), length);
+              dst += length;
+            }
           }
         }
         in_.Advance(static_cast<std::size_t>(src - start));
@@ -499,15 +540,13 @@ void Decoder::Run() {
       std::uint8_t c;
       if (!in_.Get(c)) break;
       Put(c);
-      r = (r + 1) & kRingMask;
     } else {
       std::uint8_t b0, b1;
       if (!in_.Get(b0) || !in_.Get(b1)) break;
       const int position = b0 | ((b1 & 0xF0) << 4);
       const int length = (b1 & 0x0F) + kThreshold + 1;
-      const std::size_t distance = Distance(r, position);
+      const std::size_t distance = Distance(out_, position);
       for (int k = 0; k < length; ++k) Put(a_.window[kWindowHistory + out_ - distance]);
-      r = (r + length) & kRingMask;
     }
     flags >>= 1;
   }
