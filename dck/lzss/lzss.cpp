@@ -31,7 +31,9 @@ constexpr int kRingMask = kRingSize - 1;
 constexpr int kSplaySteps = 30;             // insertions this deep rotate the node to the top
 constexpr std::size_t kBlock = kLzssBlockSize;
 constexpr std::size_t kWindowHistory = kRingSize;
-constexpr std::size_t kCopySlack = 32;      // room for 8-byte copies that overrun a match
+constexpr std::size_t kCopySlack = 32;
+// Matches closer than this copy byte by byte (see CopyMatch).
+constexpr std::size_t kNearDistance = 16;      // room for 8-byte copies that overrun a match
 
 __extension__ typedef unsigned __int128 Key128;
 
@@ -47,7 +49,7 @@ struct alignas(16) TreeNode {
 };
 
 struct WorkAreas {
-  std::uint8_t input[kBlock];
+  std::uint8_t input[kBlock + 16];  // room behind the block for 8-byte reads
   std::uint8_t output[kBlock];
   // Ring buffer; bytes N..N+16 mirror 0..16 so an 18-byte key never wraps.
   std::uint8_t text[kRingSize + kMaxMatch - 1];
@@ -472,21 +474,21 @@ class Decoder {
                           static_cast<std::size_t>(kRingMask);
     return d == 0 ? kRingSize : d;
   }
-  // Copies length (3..18) bytes from distance back; the source may overlap
-  // what it produces. Writes up to 24 bytes: the block needs kCopySlack room.
+  // Copies a match from distance back; the source may overlap what it
+  // produces. Writes up to 24 bytes (the caller keeps the match's length of
+  // them): the block needs kCopySlack bytes of room.
   static inline void CopyMatch(std::uint8_t* dst, std::size_t distance, std::size_t length) {
     const std::uint8_t* src = dst - distance;
-    if (distance >= 16) {
-      std::memcpy(dst, src, 16);
-      if (length > 16) std::memcpy(dst + 16, src + 16, 2);
-    } else if (distance >= 8) {
-      // Each 8-byte step reads only bytes already written.
-      Store64(dst, Load64(src));
-      Store64(dst + 8, Load64(src + 8));
-      if (length > 16) Store64(dst + 16, Load64(src + 16));
-    } else {
+    if (distance < kNearDistance) {
+      // Repeats of a short period, from bytes stored a moment ago in pieces
+      // of other sizes (wide loads over them would wait for the stores).
       for (std::size_t k = 0; k < length; ++k) dst[k] = src[k];
+      return;
     }
+    // Each 8-byte step reads only bytes already written.
+    Store64(dst, Load64(src));
+    Store64(dst + 8, Load64(src + 8));
+    Store64(dst + 16, Load64(src + 16));
   }
 
   WorkAreas& a_;
@@ -511,22 +513,29 @@ void Decoder::Run() {
         std::uint8_t* dst = outStart;
         const std::uint8_t* const start = src;
         unsigned bits = *src++;
-        if (bits == 0xFF) {  // eight literals
+        int units = 8;
+        if (bits == 0xFF) {  // eight literals, as in stored or compressed files
           std::memcpy(dst, src, 8);
-          src += 8;
           dst += 8;
-        } else {
-          for (int unit = 0; unit < 8; ++unit, bits >>= 1) {
-            if (bits & 1) {
-              *dst++ = *src++;
-            } else {
-              const int position = src[0] | ((src[1] & 0xF0) << 4);
-              const std::size_t length = static_cast<std::size_t>(src[1] & 0x0F) + kThreshold + 1;
-              src += 2;
-              CopyMatch(dst, Distance(static_cast<std::size_t>(dst - block_), position), length);
-              dst += length;
-            }
-          }
+          src += 8;
+          units = 0;
+        }
+        while (units > 0) {
+          // A run of literals goes in one 8-byte move; bytes past the run
+          // are overwritten by what follows.
+          const int literals = std::countr_one(bits);
+          std::memcpy(dst, src, 8);
+          dst += literals;
+          src += literals;
+          units -= literals;
+          if (units == 0) break;
+          bits >>= literals + 1;
+          const int position = src[0] | ((src[1] & 0xF0) << 4);
+          const std::size_t length = static_cast<std::size_t>(src[1] & 0x0F) + kThreshold + 1;
+          src += 2;
+          CopyMatch(dst, Distance(static_cast<std::size_t>(dst - block_), position), length);
+          dst += length;
+          if (--units == 0) break;
         }
         in_.Advance(static_cast<std::size_t>(src - start));
         out_ += static_cast<std::size_t>(dst - outStart);
