@@ -42,10 +42,10 @@ __extension__ typedef unsigned __int128 Key128;
 // change while it is in a tree (its bytes are all read before it is inserted
 // and the ring is rewritten only behind the oldest string), so the copy
 // taken at insertion stays true.
-struct alignas(16) TreeNode {
-  std::uint64_t key;          // bytes 1..8, first byte most significant
+struct alignas(8) TreeNode {
   std::uint16_t child[2];     // [0] left (lson), [1] right (rson)
   std::uint16_t dad;          // parent; NIL when not in a tree
+  std::uint16_t unused;
 };
 
 struct WorkAreas {
@@ -88,6 +88,28 @@ inline Key128 LoadBigEndian128(const std::uint8_t* p) {
 inline int CountLeadingZeros128(Key128 v) {
   const auto high = static_cast<std::uint64_t>(v >> 64);
   return high != 0 ? std::countl_zero(high) : 64 + std::countl_zero(static_cast<std::uint64_t>(v));
+}
+
+// a when condition holds, else b, without a branch: for choices that go
+// either way about as often, where a guess would be wrong half the time.
+inline int Select(bool condition, int a, int b) {
+#if defined(__x86_64__)
+  asm("test %1, %1\n\tcmovne %2, %0" : "+r"(b) : "r"(static_cast<int>(condition)), "r"(a) : "cc");
+  return b;
+#else
+  const int mask = -static_cast<int>(condition);
+  return (a & mask) | (b & ~mask);
+#endif
+}
+
+inline std::uint64_t Select64(bool condition, std::uint64_t a, std::uint64_t b) {
+#if defined(__x86_64__)
+  asm("test %1, %1\n\tcmovne %2, %0" : "+r"(b) : "r"(static_cast<std::uint64_t>(condition)), "r"(a) : "cc");
+  return b;
+#else
+  const std::uint64_t mask = 0 - static_cast<std::uint64_t>(condition);
+  return (a & mask) | (b & ~mask);
+#endif
 }
 
 // Input side shared by both directions: bytes from the read callback's blocks.
@@ -186,58 +208,62 @@ void Encoder::Put(const std::uint8_t* bytes, std::size_t n) {
 // matchPosition_/matchLength_. A node with all 18 bytes equal is replaced by r.
 void Encoder::InsertNode(int r) {
   TreeNode* const nodes = nodes_;
-  const std::uint8_t* const key = text_ + r;
-  // Key bytes 1..16 as one big-endian number: comparing numbers compares the
-  // bytes in order, and the highest differing bit gives the first differing byte.
+  const std::uint8_t* const text = text_;
+  const std::uint8_t* const key = text + r;
+  // Key bytes 1..8 and 9..16 as big-endian numbers: comparing the numbers
+  // compares the bytes in order, and the highest differing bit gives the
+  // first differing byte.
   const std::uint64_t key8 = BigEndian64(Load64(key + 1));
   const std::uint64_t key16 = BigEndian64(Load64(key + 9));
   const std::uint8_t key17 = key[17];
   const auto node = static_cast<std::uint16_t>(r);
   TreeNode& self = nodes[r];
-  self.key = key8;
   self.child[0] = self.child[1] = kNil;
+  // What a step needs of a node: its two links and its bytes 1..8.
+  auto links = [nodes](int x) { return nodes[x].child[0] | (nodes[x].child[1] << 16); };
+  auto head = [text](int x) { return BigEndian64(Load64(text + x + 1)); };
 
-  int p = kRingSize + 1 + key[0];
-  int goRight = 1;  // the first step always takes the root's right link
+  int p = kRingSize + 1 + key[0];  // the tree's root: the first step takes its right link
   int length = 0;
   int position = 0;
-  int steps = 0;
-  for (;;) {
-    ++steps;
-    std::uint16_t* const link = &nodes[p].child[goRight];
-    const int next = *link;
-    if (next == kNil) {
-      *link = node;
-      self.dad = static_cast<std::uint16_t>(p);
-      break;
-    }
-    p = next;
-    // Compare bytes 1..17 of the key with the node's string.
-    const TreeNode& other = nodes[p];
-    // Fetch both children while the compare decides which one comes next.
-    __builtin_prefetch(&nodes[other.child[0]]);
-    __builtin_prefetch(&nodes[other.child[1]]);
-    int i;
-    if (other.key != key8) {
-      i = 1 + (std::countl_zero(key8 ^ other.key) >> 3);
-      goRight = key8 > other.key;
-    } else {
-      const std::uint8_t* text = text_ + p;
-      const std::uint64_t other16 = BigEndian64(Load64(text + 9));
-      if (other16 != key16) {
-        i = 9 + (std::countl_zero(key16 ^ other16) >> 3);
-        goRight = key16 > other16;
+  int steps = 1;
+  int next = nodes[p].child[1];
+  if (next == kNil) {
+    nodes[p].child[1] = node;
+    self.dad = static_cast<std::uint16_t>(p);
+  } else {
+    // The walk keeps the next node's links and bytes in hand and fetches its
+    // children's while it compares, so a step waits for a compare, not for
+    // a load after the compare.
+    int nextLinks = links(next);
+    std::uint64_t nextHead = head(next);
+    for (;;) {
+      p = next;
+      const int left = nextLinks & 0xFFFF;
+      const int right = nextLinks >> 16;
+      const int leftLinks = links(left), rightLinks = links(right);  // slot N stands in for NIL
+      const std::uint64_t leftHead = head(left), rightHead = head(right);
+      // Compare bytes 1..17 of the key with the node's string.
+      int i;
+      bool goRight;
+      if (nextHead != key8) {
+        i = 1 + (std::countl_zero(key8 ^ nextHead) >> 3);
+        goRight = key8 > nextHead;
       } else {
-        const int cmp = key17 - text[17];
-        goRight = cmp >= 0;
-        i = cmp != 0 ? 17 : kMaxMatch;
+        const std::uint64_t other16 = BigEndian64(Load64(text + p + 9));
+        if (other16 != key16) {
+          i = 9 + (std::countl_zero(key16 ^ other16) >> 3);
+          goRight = key16 > other16;
+        } else {
+          const int cmp = key17 - text[p + 17];
+          goRight = cmp >= 0;
+          i = cmp != 0 ? 17 : kMaxMatch;
+        }
       }
-    }
-    // The first node on the path that reaches a length keeps it.
-    const bool longer = i > length;
-    position = longer ? p : position;
-    length = longer ? i : length;
-    {
+      // The first node on the path that reaches a length keeps it.
+      const bool longer = i > length;
+      position = Select(longer, p, position);
+      length = Select(longer, i, length);
       if (i >= kMaxMatch) {
         // Same 18 bytes: r takes p's place, p leaves the tree.
         dad(r) = dad(p);
@@ -253,6 +279,15 @@ void Encoder::InsertNode(int r) {
         dad(p) = kNil;
         break;
       }
+      ++steps;
+      next = Select(goRight, right, left);
+      if (next == kNil) {
+        nodes[p].child[goRight ? 1 : 0] = node;
+        self.dad = static_cast<std::uint16_t>(p);
+        break;
+      }
+      nextLinks = Select(goRight, rightLinks, leftLinks);
+      nextHead = Select64(goRight, rightHead, leftHead);
     }
   }
   matchPosition_ = position;
