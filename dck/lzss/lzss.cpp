@@ -4,8 +4,11 @@
 // byte, over the 18-byte strings of the ring; its tree shapes decide which of
 // several equal matches is sent, so every link update follows the one order
 // that makes the archives byte-identical. What is made fast is only how each
-// step is done: key compares eight bytes at a time, bytes taken from the
-// blocks without a call per byte.
+// step is done: keys compared eight bytes at a time as big-endian numbers,
+// the next node's links and bytes fetched while the current one is compared,
+// branch-free choices where a guess would often be wrong, small node records
+// that stay in the first-level cache, and bytes taken from the blocks
+// without a call per byte.
 //
 // The decoder keeps its history as a straight window (the last 4096 output
 // bytes in front of the block being filled) instead of the ring: a match names
@@ -31,17 +34,11 @@ constexpr int kRingMask = kRingSize - 1;
 constexpr int kSplaySteps = 30;             // insertions this deep rotate the node to the top
 constexpr std::size_t kBlock = kLzssBlockSize;
 constexpr std::size_t kWindowHistory = kRingSize;
-constexpr std::size_t kCopySlack = 32;
-// Matches closer than this copy byte by byte (see CopyMatch).
-constexpr std::size_t kNearDistance = 16;      // room for 8-byte copies that overrun a match
+constexpr std::size_t kCopySlack = 32;     // room for 8-byte copies that overrun a match
+constexpr std::size_t kNearDistance = 16;  // matches closer than this copy byte by byte
 
-__extension__ typedef unsigned __int128 Key128;
-
-// One tree node with a copy of its string's bytes 1..17 beside the links, so
-// a step down the tree reads one place in memory. A string's bytes do not
-// change while it is in a tree (its bytes are all read before it is inserted
-// and the ring is rewritten only behind the oldest string), so the copy
-// taken at insertion stays true.
+// The links of one tree node (the string at that ring position), kept
+// together so one load gives both children.
 struct alignas(8) TreeNode {
   std::uint16_t child[2];     // [0] left (lson), [1] right (rson)
   std::uint16_t dad;          // parent; NIL when not in a tree
@@ -78,16 +75,6 @@ inline std::uint64_t BigEndian64(std::uint64_t v) {
   } else {
     return v;
   }
-}
-
-// 16 bytes as a number whose most significant byte is the first one.
-inline Key128 LoadBigEndian128(const std::uint8_t* p) {
-  return (static_cast<Key128>(BigEndian64(Load64(p))) << 64) | BigEndian64(Load64(p + 8));
-}
-
-inline int CountLeadingZeros128(Key128 v) {
-  const auto high = static_cast<std::uint64_t>(v >> 64);
-  return high != 0 ? std::countl_zero(high) : 64 + std::countl_zero(static_cast<std::uint64_t>(v));
 }
 
 // a when condition holds, else b, without a branch: for choices that go
@@ -160,25 +147,16 @@ class Encoder {
   void DeleteNode(int p);
   void Splay(int x);
   void Put(const std::uint8_t* bytes, std::size_t n);
-  // Starts fetching what the next deletion (of the string at nextOldest) and
-  // the insertion after the next one (at nextNew) will touch first.
-  void PrefetchAround(int nextOldest, int nextNew) {
-    const TreeNode& old = nodes_[nextOldest];
-    __builtin_prefetch(&nodes_[old.dad]);
-    __builtin_prefetch(&nodes_[old.child[0]]);
-    __builtin_prefetch(&nodes_[old.child[1]]);
-    __builtin_prefetch(&nodes_[rson(kRingSize + 1 + text_[nextNew])]);
-  }
   void Flush(std::size_t count) {
     std::uint16_t result = 0;
     write_(a_.output, static_cast<std::uint16_t>(count), result);
   }
 
-  WorkAreas& a_;
   std::uint16_t& lson(int x) { return nodes_[x].child[0]; }
   std::uint16_t& rson(int x) { return nodes_[x].child[1]; }
   std::uint16_t& dad(int x) { return nodes_[x].dad; }
 
+  WorkAreas& a_;
   std::uint8_t* text_;
   TreeNode* nodes_;
   BlockInput in_;
@@ -458,7 +436,6 @@ void Encoder::Run() {
     const int last = matchLength_;
     int i = 0;
     for (; i < last && in_.Get(c); ++i) {
-      PrefetchAround((s + 1) & kRingMask, (r + 2) & kRingMask);
       DeleteNode(s);
       text_[s] = c;
       if (s < kMaxMatch - 1) text_[s + kRingSize] = c;
