@@ -531,6 +531,14 @@ void Decoder::Run() {
           dst += 8;
           src += 8;
           units = 0;
+        } else if (bits == 0x00) {  // eight matches, as in text
+          for (; units > 0; --units) {
+            const int position = src[0] | ((src[1] & 0xF0) << 4);
+            const std::size_t length = static_cast<std::size_t>(src[1] & 0x0F) + kThreshold + 1;
+            src += 2;
+            CopyMatch(dst, Distance(static_cast<std::size_t>(dst - block_), position), length);
+            dst += length;
+          }
         }
         while (units > 0) {
           // A run of literals goes in one 8-byte move; bytes past the run
