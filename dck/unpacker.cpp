@@ -50,7 +50,8 @@ void RunUnpacker(const std::vector<std::string>& args, Console& console) {
   const std::string& indexPath = args[1];
 
   InputFile archive;
-  if (!archive.Open(archivePath)) {
+  const auto found = platform::FindFile(archivePath);  // DOS names: any case
+  if (!found || !archive.Open(*found)) {
     console.Line("Source file not found");
     return;
   }

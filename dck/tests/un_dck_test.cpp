@@ -166,6 +166,8 @@ TEST_F(UnDckTest, NotAnArchiveOrMissingLeavesEverythingAlone) {
     EXPECT_NE(run.output.find("- the specified file is not a DCK archive"), std::string::npos) << c.what;
   }
   ToolRun missing = RunTool("", [&](Console& con) { RunUnpacker({root_ / "up/none.dck", index()}, con); });
+  ToolRun otherCase = RunTool("", [&](Console& con) { RunUnpacker({root_ / "up/PAGE.DCK", index()}, con); });
+  EXPECT_NE(otherCase.output.find("processing archive"), std::string::npos);  // page.dck, named in capitals
   EXPECT_EQ(missing.output, "Sitedeck Unpacker v0.01\341\nSource file not found\n");
   ToolRun usage = RunTool("", [&](Console& con) { RunUnpacker({root_ / "up/page.dck"}, con); });
   EXPECT_EQ(usage.output, "Sitedeck Unpacker v0.01\341\nusage: UN-DCK.EXE [pagefile] [indexfile]\n");
