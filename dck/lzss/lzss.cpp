@@ -361,34 +361,34 @@ void Encoder::Splay(int x) {
 
 // Takes the string at p out of its tree.
 void Encoder::DeleteNode(int p) {
-  if (dad(p) == kNil) return;
+  TreeNode& gone = nodes_[p];
+  if (gone.dad == kNil) return;
+  const int left = gone.child[0];
+  const int right = gone.child[1];
   int q;
-  if (rson(p) == kNil) {
-    q = lson(p);
-  } else if (lson(p) == kNil) {
-    q = rson(p);
+  if (left == kNil || right == kNil) {
+    q = left + right - kNil;  // the only child, or NIL
   } else {
-    q = lson(p);
+    // Two children: the largest node of the left subtree takes p's place.
+    q = left;
     if (rson(q) != kNil) {
       do {
         q = rson(q);
       } while (rson(q) != kNil);
       rson(dad(q)) = lson(q);
       dad(lson(q)) = dad(q);
-      lson(q) = lson(p);
-      dad(lson(p)) = static_cast<std::uint16_t>(q);
+      lson(q) = static_cast<std::uint16_t>(left);
+      dad(left) = static_cast<std::uint16_t>(q);
     }
-    rson(q) = rson(p);
-    dad(rson(p)) = static_cast<std::uint16_t>(q);
+    rson(q) = static_cast<std::uint16_t>(right);
+    dad(right) = static_cast<std::uint16_t>(q);
   }
-  dad(q) = dad(p);
-  const auto uq = static_cast<std::uint16_t>(q);
-  if (rson(dad(p)) == p) {
-    rson(dad(p)) = uq;
-  } else {
-    lson(dad(p)) = uq;
-  }
-  dad(p) = kNil;
+  const int parent = gone.dad;
+  dad(q) = static_cast<std::uint16_t>(parent);
+  // In p's parent, the link that pointed to p (right if it is p, else left).
+  TreeNode& up = nodes_[parent];
+  up.child[up.child[1] == p ? 1 : 0] = static_cast<std::uint16_t>(q);
+  gone.dad = kNil;
 }
 
 void Encoder::Run() {
