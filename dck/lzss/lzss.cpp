@@ -521,42 +521,49 @@ void Decoder::Run() {
       // output goes without per-byte checks.
       if (in_.Available() >= kLongestGroup && out_ + kLongestGroupOutput + kCopySlack <= kBlock) {
         const std::uint8_t* src = in_.Cursor();
-        std::uint8_t* const outStart = block_ + out_;
-        std::uint8_t* dst = outStart;
         const std::uint8_t* const start = src;
-        unsigned bits = *src++;
-        int units = 8;
-        if (bits == 0xFF) {  // eight literals, as in stored or compressed files
-          std::memcpy(dst, src, 8);
-          dst += 8;
-          src += 8;
-          units = 0;
-        } else if (bits == 0x00) {  // eight matches, as in text
-          for (; units > 0; --units) {
+        // The last places a whole group may start at, in the input and the block.
+        const std::uint8_t* const srcLimit = src + (in_.Available() - kLongestGroup);
+        std::uint8_t* const outStart = block_ + out_;
+        std::uint8_t* const dstLimit = block_ + (kBlock - kLongestGroupOutput - kCopySlack);
+        std::uint8_t* dst = outStart;
+        do {
+          unsigned bits = *src++;
+          int units = 8;
+          if (bits == 0xFF) {  // eight literals, as in stored or compressed files
+            std::memcpy(dst, src, 8);
+            dst += 8;
+            src += 8;
+            continue;
+          }
+          if (bits == 0x00) {  // eight matches, as in text
+            for (; units > 0; --units) {
+              const int position = src[0] | ((src[1] & 0xF0) << 4);
+              const std::size_t length = static_cast<std::size_t>(src[1] & 0x0F) + kThreshold + 1;
+              src += 2;
+              CopyMatch(dst, Distance(static_cast<std::size_t>(dst - block_), position), length);
+              dst += length;
+            }
+            continue;
+          }
+          for (;;) {
+            // A run of literals goes in one 8-byte move; bytes past the run
+            // are overwritten by what follows.
+            const int literals = std::countr_one(bits);
+            std::memcpy(dst, src, 8);
+            dst += literals;
+            src += literals;
+            units -= literals;
+            if (units == 0) break;
+            bits >>= literals + 1;
             const int position = src[0] | ((src[1] & 0xF0) << 4);
             const std::size_t length = static_cast<std::size_t>(src[1] & 0x0F) + kThreshold + 1;
             src += 2;
             CopyMatch(dst, Distance(static_cast<std::size_t>(dst - block_), position), length);
             dst += length;
+            if (--units == 0) break;
           }
-        }
-        while (units > 0) {
-          // A run of literals goes in one 8-byte move; bytes past the run
-          // are overwritten by what follows.
-          const int literals = std::countr_one(bits);
-          std::memcpy(dst, src, 8);
-          dst += literals;
-          src += literals;
-          units -= literals;
-          if (units == 0) break;
-          bits >>= literals + 1;
-          const int position = src[0] | ((src[1] & 0xF0) << 4);
-          const std::size_t length = static_cast<std::size_t>(src[1] & 0x0F) + kThreshold + 1;
-          src += 2;
-          CopyMatch(dst, Distance(static_cast<std::size_t>(dst - block_), position), length);
-          dst += length;
-          if (--units == 0) break;
-        }
+        } while (src <= srcLimit && dst <= dstLimit);
         in_.Advance(static_cast<std::size_t>(src - start));
         out_ += static_cast<std::size_t>(dst - outStart);
         continue;
