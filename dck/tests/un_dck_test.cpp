@@ -7,7 +7,9 @@
 #include <filesystem>
 
 #include "dck/tests/dck_fixtures.h"
+#include "dck/packer.h"
 #include "dck/unpacker.h"
+#include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/tests/temp_dir.h"
 
@@ -211,6 +213,33 @@ TEST_F(UnDckTest, AnUnreadableIndexIsLeftAsItIs) {
   EXPECT_TRUE(fs::is_directory(index()));
   EXPECT_FALSE(root_.Exists("board/index.bak"));
   EXPECT_EQ(root_.Read("board/site/INDEX.HTM"), "x");
+}
+
+}  // namespace
+
+namespace {
+
+// What mk-dck packs at home, un-dck unpacks on the board, byte for byte.
+TEST(PageArchiveEndToEnd, PackedDirectoryUnpacksToTheSameFiles) {
+  TempDir root;
+  fs::create_directories(root / "home/pages");
+  fs::create_directories(root / "board");
+  const std::vector<std::pair<std::string, std::string>> files = {
+      {"MAIN.HTM", SampleHtml(50000)}, {"NOTES.TXT", SampleText(20000)}, {"PIC.GIF", SampleRandom(40000)},
+      {"DATA.BIN", SampleBinary(30000)}, {"EMPTY.TXT", ""}, {"ZEROS.BIN", std::string(100000, '\0')}};
+  for (const auto& [name, data] : files) root.Write("home/pages/" + name, data);
+  {
+    ScopedCwd cwd(root / "home");
+    platform::VirtualClock clock;
+    platform::ScopedClock scoped(clock);
+    ToolRun packed = RunTool("pages\nMyPage\nAll sorts\n", [](Console& c) { RunPacker(c); });
+    ASSERT_NE(packed.output.find("files found: 6"), std::string::npos);
+  }
+  platform::SetProgramDirectory(root / "board");
+  RunTool("", [&](Console& c) { RunUnpacker({root / "home/MyPage.dck", root / "board/pages.lst"}, c); });
+  platform::SetProgramDirectory(std::nullopt);
+  for (const auto& [name, data] : files) EXPECT_EQ(root.Read("board/MyPage/" + name), data) << name;
+  EXPECT_EQ(root.Read("board/pages.lst"), "\r\nitem 5 1 \"All sorts\" 0 MYPAGE\\MAIN.HTM\r\n");
 }
 
 }  // namespace
