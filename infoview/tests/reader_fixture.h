@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "infoview/reader.h"
@@ -47,15 +48,32 @@ struct Scenario {
   }
   // Queues a scan code at `seconds` of virtual time.
   void Key(double seconds, std::uint8_t code) { keys.push_back({static_cast<std::uint64_t>(seconds * 1e6), code}); }
+  // A short press: make, then break 5 ms later (delivered two frames on).
+  void Tap(double seconds, std::uint8_t code) {
+    Key(seconds, code);
+    Key(seconds + 0.005, static_cast<std::uint8_t>(code | 0x80));
+  }
+  // The frame on the screen at `seconds` of virtual time.
+  const platform::VgaFrame& FrameAt(double seconds) const {
+    auto number = static_cast<std::uint64_t>(seconds * 1e9 / platform::kVgaFrameNs);
+    for (const auto& f : frames)
+      if (f.number >= number) return f;
+    return frames.back();
+  }
+  std::uint64_t nowUs() const { return clockPtr ? clockPtr->MonotonicUs() : 0; }
   void Run() {
     platform::VirtualClock clock;
     platform::ScopedClock use(clock);
     platform::VgaStartHeadless({});
     for (auto& k : keys) platform::VgaQueueScanCode(k.first, k.second);
     infoview::ReaderData data{image, font, title, bottom, song};
+    clockPtr = &clock;
     infoview::RunReader(build, data);
     frames = platform::VgaRecordedFrames();
+    portAfter = platform::PortIn(0x60);
+    if (after) after();
     endUs = clock.MonotonicUs();
+    clockPtr = nullptr;
     platform::VgaShutdown();
   }
   infoview::Build build;
@@ -63,6 +81,9 @@ struct Scenario {
   std::vector<std::pair<std::uint64_t, std::uint8_t>> keys;
   std::vector<platform::VgaFrame> frames;
   std::uint64_t endUs = 0;
+  std::uint8_t portAfter = 0xAA;
+  std::function<void()> after;
+  platform::VirtualClock* clockPtr = nullptr;
 };
 
 }  // namespace reader_test
