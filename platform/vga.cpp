@@ -102,6 +102,8 @@ struct Device {
   // retrace starts at line 412. retracesDone counts the retraces latched.
   std::uint64_t originUs = 0;
   std::uint64_t retracesDone = 0;
+  std::uint64_t framesShown = 0;  // frames whose display has started
+  VgaFrameState latchedCrtc;      // the CRTC values latched at the last retrace
   // Port accesses take bus time: the model's time runs ahead of the clock
   // by what they cost until the program next sleeps.
   std::uint64_t ioNs = 0;
@@ -238,7 +240,12 @@ bool NeedPixels(const Device& d) {
 
 // Latches one frame (the one displayed after retrace index) and hands it on.
 void LatchFrame(Device& d, std::uint64_t frameNumber, bool presentNow) {
-  VgaFrameState state = LatchState(d, frameNumber);
+  // The CRTC values come from the retrace before; the DAC and the memory
+  // are read as the display starts.
+  VgaFrameState state = d.latchedCrtc;
+  state.blinkOn = ((frameNumber >> 4) & 1) == 0;  // 16 frames on, 16 off
+  state.dac = d.dac;
+  state.mode = d.mode;
   bool changed = true;
   if (NeedPixels(d)) {
     std::vector<std::uint8_t> memory;
@@ -304,10 +311,17 @@ void CatchUp() {
     if (closed) d.keyQueue.emplace_back(now, std::uint8_t{0x01});  // Esc pressed
   }
   std::uint64_t ns = ElapsedNs(d);
-  while (RetraceStartNs(d.retracesDone) <= ns) {
-    bool last = RetraceStartNs(d.retracesDone + 1) > ns;
-    LatchFrame(d, d.retracesDone + 1, last);
-    ++d.retracesDone;
+  for (;;) {
+    std::uint64_t retrace = RetraceStartNs(d.retracesDone);
+    std::uint64_t display = (d.framesShown + 1) * kVgaFrameNs;
+    if (std::min(retrace, display) > ns) break;
+    if (retrace < display) {
+      d.latchedCrtc = LatchState(d, d.retracesDone + 1);
+      ++d.retracesDone;
+    } else {
+      LatchFrame(d, d.framesShown + 1, (d.framesShown + 2) * kVgaFrameNs > ns);
+      ++d.framesShown;
+    }
   }
   DeliverKeys(d);
   d.syncing = false;
@@ -370,11 +384,13 @@ void ResetDevice(Device& d) {
   d.lastPixelsFresh = false;
   d.originUs = NowUs();
   d.retracesDone = 0;
+  d.framesShown = 0;
   d.ioNs = 0;
   d.observationsSinceWrite = 0;
   d.quietPhase = -1;
   d.syncing = false;
   BiosSetMode(0x03);
+  d.latchedCrtc = LatchState(d, 0);
 }
 
 }  // namespace
@@ -512,7 +528,7 @@ void VgaSync() { CatchUp(); }
 
 std::uint64_t VgaCurrentFrame() {
   CatchUp();
-  return Dev().retracesDone;
+  return Dev().framesShown;
 }
 
 // ---- memory and BIOS --------------------------------------------------------------

@@ -3,11 +3,13 @@
 
 #include <algorithm>
 
+#include "platform/clock.h"
 #include "platform/music.h"
 
 namespace fake_music {
 std::vector<std::string> gCalls;
 std::array<std::uint8_t, 10> gLevels{};
+std::uint64_t gLevelsAtUs = 0;
 
 void Reset() {
   gCalls.clear();
@@ -24,6 +26,7 @@ void MusicStart(std::span<const std::uint8_t> song) {
   fake_music::gCalls.push_back("start " + std::to_string(song.size()));
 }
 void MusicGetLevels(std::uint8_t* block) {
+  fake_music::gLevelsAtUs = GetClock().MonotonicUs();
   std::fill_n(block, kMusicStatusBytes, std::uint8_t{0x5A});  // the kit's other status bytes
   for (int i = 1; i <= 9; ++i) block[kMusicLevelOffset + i] = fake_music::gLevels[i];
   if (fake_music::gCalls.empty() || fake_music::gCalls.back() != "levels") fake_music::gCalls.push_back("levels");

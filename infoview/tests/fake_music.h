@@ -12,5 +12,7 @@ namespace fake_music {
 extern std::vector<std::string> gCalls;
 // Levels of channels 1-9 (index 1..9) served by MusicGetLevels.
 extern std::array<std::uint8_t, 10> gLevels;
+// Clock time of the last MusicGetLevels.
+extern std::uint64_t gLevelsAtUs;
 void Reset();
 }  // namespace fake_music

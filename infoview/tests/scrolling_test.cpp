@@ -109,6 +109,10 @@ TEST_P(Builds, FadesRunThirtyThreeStepsToThePaletteAndToBlack) {
   for (int level = 1; level <= 32; ++level) expected.push_back((42 * level) >> 5);
   for (int level = 31; level >= 0; --level) expected.push_back((42 * level) >> 5);
   expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
+  // infoview writes its last (black) step in the retrace just before the
+  // exit's mode set, which replaces it before the display restarts;
+  // infoview2's second half-palette wait lets the black frame show.
+  if (GetParam() == Build::kInfoview) expected.pop_back();
   EXPECT_EQ(seen, expected);
   // At rest: palette entry 1 is the reader's blue, at level 32 exactly.
   const auto& resting = s.FrameAt(2.9).state.dac;

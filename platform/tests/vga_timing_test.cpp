@@ -49,7 +49,7 @@ TEST_F(VgaTiming, RetraceWaitsSleepToTheEdgeWithoutPolling) {
   std::uint64_t before = clock.MonotonicUs();
   for (int frame = 0; frame < 70; ++frame) VgaWaitFrame();
   EXPECT_NEAR(static_cast<double>(clock.MonotonicUs() - before), 70 * kVgaFrameNs / 1000.0, 2.0);
-  EXPECT_EQ(VgaCurrentFrame(), 72u);
+  EXPECT_EQ(VgaCurrentFrame(), 71u);
 }
 
 TEST_F(VgaTiming, APollingLoopOnThePortEndsAtTheRetrace) {
@@ -66,7 +66,7 @@ TEST_F(VgaTiming, RegistersWrittenInAFrameShowFromTheNextRetraceOn) {
   PortOutW(0x3D4, 0x000D);
   PortOutW(0x3D4, 0x0708);  // preset row scan 7
   VgaWaitFrame();
-  WaitInputStatus(kStatusRetrace, false);
+  WaitInputStatus(kStatusDisplayDisabled, false);
   const auto& frames = VgaRecordedFrames();
   ASSERT_FALSE(frames.empty());
   EXPECT_EQ(frames.back().state.startAddress, 0x5000);
@@ -83,6 +83,7 @@ TEST_F(VgaTiming, LineCompareBitsComeFromThreeRegistersByReadModifyWrite) {
   EXPECT_EQ(maxScan & 0x1F, 15);  // 16-line cells
   PortOut(0x3D5, static_cast<std::uint8_t>(maxScan | 0x40));  // bit 9 set
   VgaWaitFrame();
+  WaitInputStatus(kStatusDisplayDisabled, false);
   ASSERT_FALSE(VgaRecordedFrames().empty());
   EXPECT_EQ(VgaRecordedFrames().back().state.lineCompare, 0x280);
   EXPECT_EQ(VgaRecordedFrames().back().state.cellHeight, 16);
