@@ -131,6 +131,7 @@ struct Device {
   bool syncing = false;
   std::uint64_t nextWindowPollUs = 0;
   bool haveLast = false;
+  bool lastUsesBlink = false;
   VgaFrameState lastState;
   std::vector<std::uint8_t> lastMemory;
   int lastWidth = 0, lastHeight = 0;
@@ -218,10 +219,22 @@ VgaFrameState LatchState(const Device& d, std::uint64_t frameNumber) {
   return s;
 }
 
-bool SameState(const VgaFrameState& a, const VgaFrameState& b) {
+// blinkMatters: the last picture had a cell with the blink bit.
+bool SameState(const VgaFrameState& a, const VgaFrameState& b, bool blinkMatters) {
   return a.mode == b.mode && a.startAddress == b.startAddress && a.presetRowScan == b.presetRowScan &&
-         a.lineCompare == b.lineCompare && a.cellHeight == b.cellHeight && a.blinkOn == b.blinkOn &&
-         a.dac == b.dac;
+         a.lineCompare == b.lineCompare && a.cellHeight == b.cellHeight &&
+         (a.blinkOn == b.blinkOn || !blinkMatters) && a.dac == b.dac;
+}
+
+// Whether any cell on the screen of state has the blink bit (attribute bit 7).
+bool ShowsBlinkingCell(const VgaFrameState& state, std::span<const std::uint8_t> text) {
+  if (state.mode == 0x13) return false;
+  for (int row = 0; row <= 26; ++row) {
+    int base = row < 26 ? state.startAddress + row * 80 : 0;
+    for (int column = 0; column < 80 * (row == 26 ? 2 : 1); ++column)
+      if (text[((base + column) % (kTextMemoryBytes / 2)) * 2 + 1] & 0x80) return true;
+  }
+  return false;
 }
 
 void MemorySnapshot(const Device& d, std::vector<std::uint8_t>& out) {
@@ -250,8 +263,9 @@ void LatchFrame(Device& d, std::uint64_t frameNumber, bool presentNow) {
   if (NeedPixels(d)) {
     std::vector<std::uint8_t> memory;
     MemorySnapshot(d, memory);
-    changed = !d.haveLast || !SameState(state, d.lastState) || memory != d.lastMemory;
+    changed = !d.haveLast || !SameState(state, d.lastState, d.lastUsesBlink) || memory != d.lastMemory;
     if (changed) {
+      d.lastUsesBlink = ShowsBlinkingCell(state, d.text);
       auto pixels = std::make_shared<std::vector<std::uint32_t>>();
       ComposeFrame(state, d.text, d.font, d.mode13, d.lastWidth, d.lastHeight, *pixels);
       d.lastPixels = std::move(pixels);
