@@ -9,15 +9,21 @@
 //
 // Frame timing (modes 03h and 13h alike): 449 scan lines of 31.778 us a
 // frame (70.09 Hz). Lines 0-399 are displayed; 400-448 are vertical blanking
-// (status bit 0 set), 412-413 the vertical retrace (status bit 3 set).
-// Horizontal blanking is not modelled: bit 0 follows the vertical blanking.
-// At the start of each vertical retrace the model latches the registers, the
-// DAC and the memory and composes the picture shown in the next frame; so a
-// value written during frame n shows from frame n + 1 on, a value written at
-// or after a retrace start shows one frame later.
+// (status bit 0 set), 412-413 the vertical retrace (status bit 3 set). Bit 0
+// is also set in the horizontal blanking at the end of each displayed line.
+// At the start of each vertical retrace the model latches the CRTC values
+// (start address, preset row scan, line compare, cell height); when the
+// display starts again it reads the DAC and the memory and composes the
+// frame. So a CRTC value written during frame n shows in frame n + 1, one
+// written at or after the retrace start one frame later; a DAC write during
+// the blanking shows in the next frame.
+//
+// Each port access takes 0.5 us of bus time on the model's time line (which
+// runs ahead of the clock until the program next sleeps): 384 DAC writes do
+// not fit into one retrace, as on a real card.
 //
 // The model catches up with the clock on every call of this interface
-// (ports, BIOS calls, VgaSync): it latches each frame whose retrace has
+// (ports, BIOS calls, VgaSync): it latches each frame whose edges have
 // passed, delivers due key bytes and serves the window's events. Memory
 // written through TextMemory()/Mode13Memory() is seen at the next latch after
 // such a call.
@@ -56,8 +62,11 @@ inline constexpr int kDacBytes = 768;
 //   0x61  keyboard control (read and write back; bit 7 acknowledges).
 //   0x20  interrupt controller command (end of interrupt, accepted).
 // Other ports read 0xFF and ignore writes.
-// Polling 0x3DA in a loop is cheap: once a loop has read the same status
-// twice within one phase of the frame, a further read sleeps to the next edge.
+// Polling 0x3DA is cheap: a program that keeps looking at the status (32
+// looks, by PortIn or WaitInputStatus) without writing a VGA register counts
+// as idle; until its next register write it sees no horizontal blanking, and
+// more than 8 looks within one phase of the frame sleep to the next edge.
+// So an idle poll loop costs a few reads a phase; a busy one stays exact.
 std::uint8_t PortIn(std::uint16_t port);
 void PortOut(std::uint16_t port, std::uint8_t value);
 // A 16-bit OUT: the low byte to port, the high byte to port + 1
@@ -67,10 +76,12 @@ void PortOutW(std::uint16_t port, std::uint16_t value);
 // Input status 1 bits.
 inline constexpr std::uint8_t kStatusDisplayDisabled = 0x01;
 inline constexpr std::uint8_t kStatusRetrace = 0x08;
-// Polls port 0x3DA until (status & mask) != 0 equals set, sleeping to the
-// frame edge where that happens. Returns at once if it already holds.
+// Polls port 0x3DA until (status & mask) != 0 equals set: returns at once if
+// it holds, else sleeps to the first edge where it does (and returns there,
+// even if the sleep wakes late: a retrace lasts only 64 us).
 void WaitInputStatus(std::uint8_t mask, bool set);
-// Sleeps until the next start of a vertical retrace (paces a frame loop).
+// Sleeps until the next start of a vertical retrace (paces a frame loop;
+// what was drawn before it shows in the frame after it).
 void VgaWaitFrame();
 // Catches up with the clock (latch frames, deliver keys, window events).
 void VgaSync();
@@ -119,6 +130,8 @@ void BiosKeyboardHandler();
 
 // INT 16h AH=01h / 00h: is a key waiting; read one (waiting for it):
 // scan code in the high byte, ASCII (0 for extended keys) in the low byte.
+// Headless on a virtual clock with no queued bytes left, BiosReadKey returns
+// Esc (0x011B) instead of waiting forever.
 bool BiosKeyAvailable();
 std::uint16_t BiosReadKey();
 // INT 21h AH=0Ch: empty the type-ahead buffer.

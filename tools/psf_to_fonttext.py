@@ -142,6 +142,8 @@ def block_glyph(byte):
 def main():
     glyphs, table = load_psf(sys.argv[1])
     print('# 8x16 font, code page 437 order: 256 glyphs of 16 rows, 8 dots, "#" set.')
+    print('# A Modified Version of Terminus Font (SIL Open Font License 1.1): see')
+    print('# FONT-LICENSE.txt beside this file. Glyphs marked "drawn" are our own.')
     for byte, u in enumerate(cp437_unicode()):
         index = table.get(u) if byte else None
         rows = glyphs[index] if index is not None else bytes(16)

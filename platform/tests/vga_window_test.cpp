@@ -1,0 +1,43 @@
+// The SDL window presenter on SDL's offscreen driver: key events become set 1
+// scan codes (0xE0 before the grey keys), closing the window is Esc, and the
+// frames reach the window.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/vga.h"
+
+using namespace platform;
+
+namespace {
+void PushKey(Uint32 type, SDL_Scancode code) {
+  SDL_Event event{};
+  event.type = type;
+  event.key.keysym.scancode = code;
+  event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+  SDL_PushEvent(&event);
+}
+}  // namespace
+
+TEST(VgaWindow, KeysBecomeScanCodesAndClosingIsEsc) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  VirtualClock clock;
+  ScopedClock use(clock);
+  std::string error;
+  ASSERT_TRUE(VgaStartWindow("vga window test", error)) << error;
+  std::vector<std::uint8_t> seen;
+  SetKeyboardVector([&] { seen.push_back(PortIn(0x60)); });
+  PushKey(SDL_KEYDOWN, SDL_SCANCODE_UP);
+  PushKey(SDL_KEYUP, SDL_SCANCODE_UP);
+  PushKey(SDL_KEYDOWN, SDL_SCANCODE_KP_8);
+  PushKey(SDL_KEYDOWN, SDL_SCANCODE_A);
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  SDL_PushEvent(&quit);
+  for (int i = 0; i < 30; ++i) VgaWaitFrame();
+  EXPECT_EQ(seen, (std::vector<std::uint8_t>{0xE0, 0x48, 0xE0, 0xC8, 0x48, 0x1E, 0x01}));
+  VgaShutdown();
+}
