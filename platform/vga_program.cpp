@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -38,6 +39,10 @@ void VgaStartForProgram(const std::string& programName) {
   auto dump = GetEnv("BBSPACK_VGA_DUMP");
   if (dump && !dump->empty()) {
     mkdir(dump->c_str(), 0777);
+    if (access(dump->c_str(), W_OK) != 0) {
+      std::fprintf(stderr, "%s: cannot write frames to %s (BBSPACK_VGA_DUMP)\n", programName.c_str(), dump->c_str());
+      ExitProgram(1);
+    }
     HeadlessOptions options;
     options.record = false;
     options.pngDirectory = *dump;
