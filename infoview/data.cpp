@@ -3,6 +3,10 @@
 
 #include <cstddef>
 
+#if INFOVIEW_HAS_SONG
+#include "infoview/data/song/song.h"
+#endif
+
 namespace bbspack_data {
 extern const std::uint8_t kInfoviewImage[];
 extern const std::size_t kInfoviewImageSize;
@@ -20,11 +24,16 @@ namespace infoview {
 
 ReaderData EmbeddedData() {
   using namespace bbspack_data;
+#if INFOVIEW_HAS_SONG
+  std::span<const std::uint8_t> song = infoview::EmbeddedSong();
+#else
+  std::span<const std::uint8_t> song{kInfoviewSong, kInfoviewSongSize};  // none: the reader runs silent
+#endif
   return {{kInfoviewImage, kInfoviewImageSize},
           {kInfoviewFont, kInfoviewFontSize},
           {kInfoviewTitle, kInfoviewTitleSize},
           {kInfoview2BottomLine, kInfoview2BottomLineSize},
-          {kInfoviewSong, kInfoviewSongSize}};
+          song};
 }
 
 }  // namespace infoview
