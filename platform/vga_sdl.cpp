@@ -1,9 +1,10 @@
-// vga_sdl.cpp - the VGA model's window: SDL2 with the software renderer;
+// vga_sdl.cpp - the VGA model's window: SDL2, drawn in software to the window surface;
 // key events become set 1 scan codes.
 #include <SDL.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/vga.h"
 
@@ -12,12 +13,14 @@ namespace {
 
 struct Window {
   SDL_Window* window = nullptr;
-  SDL_Renderer* renderer = nullptr;
-  SDL_Texture* picture = nullptr;   // the composed frame, 1:1
-  SDL_Texture* scaled = nullptr;    // the frame at an integer scale
-  int pictureWidth = 0, pictureHeight = 0, scale = 0;
   std::vector<std::uint32_t> lastPixels;
   int lastWidth = 0, lastHeight = 0;
+  // Scaling tables for the current area: per output column the left source
+  // column and the right one's weight (0-256); per output row the source line.
+  std::vector<int> columnSource, columnWeight, rowSource;
+  int tableWidth = 0, tableHeight = 0, tableSourceWidth = 0, tableSourceHeight = 0;
+  SDL_Surface* surface = nullptr;  // the window's surface the tables were made for
+  std::vector<std::uint32_t> rowBuffer;  // one output row, for surfaces of another format
 };
 
 Window gWindow;
@@ -92,57 +95,110 @@ int Set1Code(SDL_Scancode sc) {
   }
 }
 
-void DestroyTextures() {
-  if (gWindow.picture) SDL_DestroyTexture(gWindow.picture);
-  if (gWindow.scaled) SDL_DestroyTexture(gWindow.scaled);
-  gWindow.picture = gWindow.scaled = nullptr;
-  gWindow.pictureWidth = gWindow.pictureHeight = gWindow.scale = 0;
+// The 4:3 area for a window of outW x outH and a picture srcH lines high:
+// the largest whose height is a whole multiple of the picture's, so every
+// scan line is the same number of rows; else simply the largest.
+SDL_Rect FitArea(int outW, int outH, int srcH) {
+  int height = 0;
+  for (int k = 8; k >= 1 && height == 0; --k)
+    if (srcH * k <= outH && srcH * k * 4 / 3 <= outW) height = srcH * k;
+  if (height == 0) height = std::min(outH, outW * 3 / 4);
+  int width = height * 4 / 3;
+  return {(outW - width) / 2, (outH - height) / 2, std::max(1, width), std::max(1, height)};
 }
 
-// Draws the last picture: copied 1:1 into a texture, scaled by a whole
-// number into a second one (every scan line the same height), which is then
-// fitted smoothly into the largest 4:3 area of the window.
-void Draw() {
-  Window& w = gWindow;
-  if (w.lastPixels.empty()) return;
-  if (!w.picture || w.pictureWidth != w.lastWidth || w.pictureHeight != w.lastHeight) {
-    DestroyTextures();
-    w.picture = SDL_CreateTexture(w.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                  w.lastWidth, w.lastHeight);
-    if (!w.picture) return;
-    SDL_SetTextureScaleMode(w.picture, SDL_ScaleModeNearest);
-    w.pictureWidth = w.lastWidth;
-    w.pictureHeight = w.lastHeight;
-  }
-  SDL_UpdateTexture(w.picture, nullptr, w.lastPixels.data(), w.lastWidth * 4);
-  int outW = 0, outH = 0;
-  SDL_GetRendererOutputSize(w.renderer, &outW, &outH);
-  int areaW = std::min(outW, outH * 4 / 3);
-  int areaH = areaW * 3 / 4;
-  SDL_Rect area{(outW - areaW) / 2, (outH - areaH) / 2, areaW, areaH};
-  int scale = std::clamp((areaH + w.lastHeight - 1) / w.lastHeight, 1, 4);
-  if (areaH == w.lastHeight * scale && areaW == w.lastWidth * scale) scale = 0;  // exact already
-  if (scale != w.scale || !w.scaled) {
-    if (w.scaled) SDL_DestroyTexture(w.scaled);
-    w.scaled = nullptr;
-    if (scale > 0) {
-      w.scaled = SDL_CreateTexture(w.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
-                                   w.lastWidth * scale, w.lastHeight * scale);
-      if (w.scaled) SDL_SetTextureScaleMode(w.scaled, SDL_ScaleModeLinear);
+void BuildTables(Window& w, int outW, int outH) {
+  if (w.tableWidth == outW && w.tableHeight == outH && w.tableSourceWidth == w.lastWidth &&
+      w.tableSourceHeight == w.lastHeight)
+    return;
+  w.columnSource.resize(outW);
+  w.columnWeight.resize(outW);
+  for (int x = 0; x < outW; ++x) {
+    // Centre of the output column in source columns; blend the two nearest.
+    long long pos256 = ((2LL * x + 1) * w.lastWidth * 128) / outW - 128;
+    if (pos256 < 0) pos256 = 0;
+    int left = static_cast<int>(pos256 >> 8);
+    int weight = static_cast<int>(pos256 & 255);
+    if (left >= w.lastWidth - 1) {
+      left = w.lastWidth - 1;
+      weight = 0;
     }
-    w.scale = scale;
+    w.columnSource[x] = left;
+    w.columnWeight[x] = weight;
   }
-  SDL_SetRenderDrawColor(w.renderer, 0, 0, 0, 255);
-  if (w.scaled && SDL_SetRenderTarget(w.renderer, w.scaled) == 0) {
-    SDL_RenderCopy(w.renderer, w.picture, nullptr, nullptr);
-    SDL_SetRenderTarget(w.renderer, nullptr);
-    SDL_RenderClear(w.renderer);
-    SDL_RenderCopy(w.renderer, w.scaled, nullptr, &area);
-  } else {
-    SDL_RenderClear(w.renderer);
-    SDL_RenderCopy(w.renderer, w.picture, nullptr, &area);
+  w.rowSource.resize(outH);
+  for (int y = 0; y < outH; ++y) w.rowSource[y] = static_cast<int>(static_cast<long long>(y) * w.lastHeight / outH);
+  w.tableWidth = outW;
+  w.tableHeight = outH;
+  w.tableSourceWidth = w.lastWidth;
+  w.tableSourceHeight = w.lastHeight;
+}
+
+std::uint32_t Blend(std::uint32_t a, std::uint32_t b, int weight) {
+  if (weight == 0 || a == b) return a;
+  std::uint32_t rb = ((a & 0xFF00FF) * (256 - weight) + (b & 0xFF00FF) * weight) >> 8;
+  std::uint32_t g = ((a & 0x00FF00) * (256 - weight) + (b & 0x00FF00) * weight) >> 8;
+  return 0xFF000000u | (rb & 0xFF00FF) | (g & 0x00FF00);
+}
+
+// Scales the last picture into the window: each scan line to whole rows,
+// the width to 4:3 with a light blend of neighbouring dots, written straight
+// into the window's surface. Only the scan lines marked in changed (all when
+// empty) are drawn again, and only their rows are sent to the display.
+void Draw(const std::vector<char>& changed) {
+  Window& w = gWindow;
+  if (w.lastPixels.empty() || !w.window) return;
+  SDL_Surface* surface = SDL_GetWindowSurface(w.window);
+  if (!surface || surface->w <= 0 || surface->h <= 0) return;
+  SDL_Rect area = FitArea(surface->w, surface->h, w.lastHeight);
+  bool all = changed.empty() || surface != w.surface || w.tableWidth != area.w || w.tableHeight != area.h ||
+             w.tableSourceWidth != w.lastWidth || w.tableSourceHeight != w.lastHeight;
+  BuildTables(w, area.w, area.h);
+  w.surface = surface;
+  // The common window formats keep 0x00RRGGBB in 32 bits, as the picture does.
+  bool direct = surface->format->BytesPerPixel == 4 && surface->format->Rmask == 0xFF0000 &&
+                surface->format->Gmask == 0x00FF00 && surface->format->Bmask == 0x0000FF;
+  if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+  if (all) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+  w.rowBuffer.resize(std::size_t(area.w));
+  int firstRow = area.h, lastRow = -1;
+  int previousSource = -1;
+  std::uint32_t* previousOut = nullptr;
+  for (int y = 0; y < area.h; ++y) {
+    int source = w.rowSource[y];
+    if (!all && !changed[source]) continue;
+    auto* row = static_cast<std::uint8_t*>(surface->pixels) + std::size_t(area.y + y) * surface->pitch;
+    std::uint32_t* out = direct ? reinterpret_cast<std::uint32_t*>(row) + area.x : w.rowBuffer.data();
+    firstRow = std::min(firstRow, y);
+    lastRow = y;
+    if (source == previousSource && direct) {
+      std::copy_n(previousOut, area.w, out);
+    } else if (source != previousSource) {
+      const std::uint32_t* in = w.lastPixels.data() + std::size_t(source) * w.lastWidth;
+      for (int x = 0; x < area.w; ++x) {
+        int left = w.columnSource[x];
+        int right = std::min(left + 1, w.lastWidth - 1);
+        out[x] = Blend(in[left], in[right], w.columnWeight[x]);
+      }
+    }
+    if (!direct) {
+      for (int x = 0; x < area.w; ++x) {
+        Uint32 c = SDL_MapRGB(surface->format, static_cast<Uint8>(out[x] >> 16), static_cast<Uint8>(out[x] >> 8),
+                              static_cast<Uint8>(out[x]));
+        std::memcpy(row + std::size_t(area.x + x) * surface->format->BytesPerPixel, &c,
+                    surface->format->BytesPerPixel);
+      }
+    }
+    previousSource = source;
+    previousOut = out;
   }
-  SDL_RenderPresent(w.renderer);
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  if (all) {
+    SDL_UpdateWindowSurface(w.window);
+  } else if (lastRow >= firstRow) {
+    SDL_Rect rows{area.x, area.y + firstRow, area.w, lastRow - firstRow + 1};
+    SDL_UpdateWindowSurfaceRects(w.window, &rows, 1);
+  }
 }
 
 }  // namespace
@@ -154,39 +210,60 @@ bool WindowOpen(const std::string& title, std::string& error) {
     error = "no X or Wayland session (DISPLAY and WAYLAND_DISPLAY are not set)";
     return false;
   }
-  SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+  // Draw in software straight to the window's surface: no OpenGL (under Xvfb
+  // that would be a software GL driver costing far more than the drawing).
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     error = std::string("cannot open a window: ") + SDL_GetError();
     return false;
   }
-  int width = 960, height = 720;
+  // Twice the scan lines (1067 x 800), or three times on a large desktop.
+  int width = 1067, height = 800;
   SDL_Rect bounds;
-  if (!headlessDriver && SDL_GetDisplayUsableBounds(0, &bounds) == 0 && bounds.w >= 1600 && bounds.h >= 1150) {
-    width = 1440;
-    height = 1080;
+  if (!headlessDriver && SDL_GetDisplayUsableBounds(0, &bounds) == 0 && bounds.w >= 1600 && bounds.h >= 1250) {
+    width = 1600;
+    height = 1200;
   }
   gWindow.window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                                     SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-  if (gWindow.window) gWindow.renderer = SDL_CreateRenderer(gWindow.window, -1, 0);
-  if (!gWindow.window || !gWindow.renderer) {
+  if (gWindow.window && !SDL_GetWindowSurface(gWindow.window)) {
+    SDL_DestroyWindow(gWindow.window);
+    gWindow.window = nullptr;
+  }
+  if (!gWindow.window) {
     error = std::string("cannot open a window: ") + SDL_GetError();
     WindowClose();
     return false;
   }
   SDL_ShowCursor(SDL_DISABLE);
-  SDL_SetRenderDrawColor(gWindow.renderer, 0, 0, 0, 255);
-  SDL_RenderClear(gWindow.renderer);
-  SDL_RenderPresent(gWindow.renderer);
+  SDL_Surface* surface = SDL_GetWindowSurface(gWindow.window);
+  SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+  SDL_UpdateWindowSurface(gWindow.window);
   return true;
 }
 
 void WindowPresent(int width, int height, const std::vector<std::uint32_t>& pixels) {
-  if (!gWindow.renderer) return;
-  gWindow.lastPixels = pixels;
-  gWindow.lastWidth = width;
-  gWindow.lastHeight = height;
-  Draw();
+  if (!gWindow.window) return;
+  Window& w = gWindow;
+  std::vector<char> changed;
+  if (w.lastWidth == width && w.lastHeight == height && w.lastPixels.size() == pixels.size()) {
+    // Only the scan lines that differ from the picture before are redrawn.
+    changed.assign(std::size_t(height), 0);
+    for (int y = 0; y < height; ++y) {
+      const std::uint32_t* from = pixels.data() + std::size_t(y) * width;
+      std::uint32_t* to = w.lastPixels.data() + std::size_t(y) * width;
+      if (!std::equal(from, from + width, to)) {
+        std::copy_n(from, width, to);
+        changed[y] = 1;
+      }
+    }
+  } else {
+    w.lastPixels = pixels;
+    w.lastWidth = width;
+    w.lastHeight = height;
+  }
+  Draw(changed);
 }
 
 void WindowPoll(std::vector<std::uint8_t>& bytes, bool& closed) {
@@ -213,16 +290,12 @@ void WindowPoll(std::vector<std::uint8_t>& bytes, bool& closed) {
       default: break;
     }
   }
-  if (redraw) Draw();
+  if (redraw) Draw({});
 }
 
 void WindowClose() {
-  DestroyTextures();
-  if (gWindow.renderer) SDL_DestroyRenderer(gWindow.renderer);
   if (gWindow.window) SDL_DestroyWindow(gWindow.window);
-  gWindow.renderer = nullptr;
-  gWindow.window = nullptr;
-  gWindow.lastPixels.clear();
+  gWindow = Window{};
   if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
