@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "platform/clock.h"
 #include "platform/vga.h"
 
 using namespace platform;
@@ -173,4 +174,27 @@ TEST(VgaPng, WritesAFrame) {
   std::fclose(f);
   EXPECT_EQ(magic[1], 'P');
   EXPECT_FALSE(WritePng(path, 4, 3, px));  // too few pixels
+}
+
+TEST(VgaModes, Mode13FramesAreRecordedWithTheirPictureAfterTheRetrace) {
+  VirtualClock clock;
+  ScopedClock use(clock);
+  HeadlessOptions options;
+  options.keepPixels = true;
+  VgaStartHeadless(options);
+  BiosSetMode(0x13);
+  PortOut(0x3C8, 9);
+  for (int c : {63, 32, 0}) PortOut(0x3C9, static_cast<std::uint8_t>(c));
+  for (int x = 0; x < 320; ++x) Mode13Memory()[100 * 320 + x] = 9;
+  VgaWaitFrame();
+  WaitInputStatus(kStatusDisplayDisabled, false);
+  const VgaFrame& frame = VgaRecordedFrames().back();
+  EXPECT_EQ(frame.state.mode, 0x13);
+  ASSERT_TRUE(frame.pixels);
+  ASSERT_EQ(frame.width, 640);
+  std::uint32_t orange = 0xFF000000u | (255u << 16) | (std::uint32_t{WidenDac(32)} << 8);
+  EXPECT_EQ((*frame.pixels)[200 * 640 + 10], orange);
+  EXPECT_EQ((*frame.pixels)[201 * 640 + 639], orange);
+  EXPECT_EQ((*frame.pixels)[202 * 640], 0xFF000000u);
+  VgaShutdown();
 }

@@ -4,10 +4,13 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/process.h"
 #include "platform/vga.h"
 
 using namespace platform;
@@ -40,4 +43,21 @@ TEST(VgaWindow, KeysBecomeScanCodesAndClosingIsEsc) {
   for (int i = 0; i < 30; ++i) VgaWaitFrame();
   EXPECT_EQ(seen, (std::vector<std::uint8_t>{0xE0, 0x48, 0xE0, 0xC8, 0x48, 0x1E, 0x01}));
   VgaShutdown();
+}
+
+TEST(VgaWindow, WithoutADisplayTheProgramSaysSoAndEndsWithOne) {
+  unsetenv("DISPLAY");
+  unsetenv("WAYLAND_DISPLAY");
+  unsetenv("SDL_VIDEODRIVER");
+  unsetenv("BBSPACK_VGA_DUMP");
+  std::string error;
+  EXPECT_FALSE(VgaStartWindow("vga window test", error));
+  EXPECT_NE(error.find("no X or Wayland session"), std::string::npos) << error;
+  ::testing::internal::CaptureStderr();
+  int code = RunMain([] { VgaStartForProgram("infoview"); });
+  std::string message = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(code, 1);
+  EXPECT_EQ(message.rfind("infoview: no display: ", 0), 0u) << message;
+  EXPECT_NE(message.find("BBSPACK_VGA_DUMP=DIR"), std::string::npos);
+  EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1);
 }
