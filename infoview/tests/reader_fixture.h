@@ -41,7 +41,8 @@ inline std::vector<std::uint8_t> BottomLine() {
 struct Scenario {
   Scenario(infoview::Build b, std::vector<std::uint8_t> img) : build(b), image(std::move(img)) {
     fake_music::Reset();
-    font.assign(4096, 0x18);
+    font.resize(4096);
+    for (int i = 0; i < 4096; ++i) font[i] = static_cast<std::uint8_t>((i / 16) * 7 + (i % 16) * 37);
     title.assign(76, 'T');
     bottom = BottomLine();
     song.assign(100, 1);
@@ -64,7 +65,9 @@ struct Scenario {
   void Run() {
     platform::VirtualClock clock;
     platform::ScopedClock use(clock);
-    platform::VgaStartHeadless({});
+    platform::HeadlessOptions options;
+    options.keepPixels = keepPixels;
+    platform::VgaStartHeadless(options);
     for (auto& k : keys) platform::VgaQueueScanCode(k.first, k.second);
     infoview::ReaderData data{image, font, title, bottom, song};
     clockPtr = &clock;
@@ -82,6 +85,7 @@ struct Scenario {
   std::vector<platform::VgaFrame> frames;
   std::uint64_t endUs = 0;
   std::uint8_t portAfter = 0xAA;
+  bool keepPixels = false;
   std::function<void()> after;
   platform::VirtualClock* clockPtr = nullptr;
 };

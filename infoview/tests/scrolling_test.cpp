@@ -198,6 +198,55 @@ TEST_P(Builds, MusicCallsComeInOrder) {
   EXPECT_EQ(fake_music::gCalls, expected);
 }
 
+TEST_P(Builds, TheRestingBottomLineShowsItsTopRowsBelowTheSplit) {
+  Scenario s(GetParam(), MakeImage(40));
+  s.keepPixels = true;
+  s.Tap(3.0, 0x50);
+  s.Key(4.0, 0x01);
+  s.Run();
+  const platform::VgaFrame& resting = s.FrameAt(2.9);
+  ASSERT_TRUE(resting.pixels);
+  // The bottom line on its own: memory row 0 at the top of a plain screen.
+  std::vector<std::uint8_t> text(platform::kTextMemoryBytes, 0);
+  std::copy(resting.textRow0.begin(), resting.textRow0.end(), text.begin());
+  std::vector<std::uint8_t> font(platform::kFontBytes, 0);
+  for (int ch = 0; ch < 256; ++ch) std::copy_n(s.font.begin() + ch * 16, 16, font.begin() + ch * 32);
+  platform::VgaFrameState plain = resting.state;
+  plain.startAddress = 0;
+  plain.presetRowScan = 0;
+  plain.lineCompare = 0x3FF;
+  std::vector<std::uint8_t> mode13(platform::kMode13Bytes, 0);
+  int w = 0, h = 0;
+  std::vector<std::uint32_t> reference;
+  platform::ComposeFrame(plain, text, font, mode13, w, h, reference);
+  int shown = GetParam() == Build::kInfoview ? 15 : 16;
+  const auto& px = *resting.pixels;
+  for (int row = 0; row < shown; ++row)
+    ASSERT_TRUE(std::equal(px.begin() + (400 - shown + row) * 720, px.begin() + (401 - shown + row) * 720,
+                           reference.begin() + row * 720))
+        << "bottom line pixel row " << row;
+  // Above the split: image line 0 from its first pixel row on, untouched by it.
+  EXPECT_FALSE(std::equal(px.begin() + (399 - shown) * 720, px.begin() + (400 - shown) * 720,
+                          reference.begin() + 15 * 720));
+  // During the first frame of the Down move the upper part starts 4 rows lower
+  // in the glyphs while the bottom line stays put (but for infoview2's down
+  // arrow, cell 39, lit while Down is held).
+  auto views = Views(s.frames);
+  auto it = std::find(views.begin(), views.end(), View(80, 4));
+  ASSERT_NE(it, views.end());
+  const auto& moving = *s.frames[static_cast<std::size_t>(it - views.begin())].pixels;
+  EXPECT_TRUE(std::equal(moving.begin(), moving.begin() + 720 * 12, px.begin() + 720 * 4));
+  int differing = 0, outsideArrow = 0;
+  for (int y = 400 - shown; y < 400; ++y)
+    for (int x = 0; x < 720; ++x)
+      if (moving[y * 720 + x] != px[y * 720 + x]) {
+        ++differing;
+        if (x < 39 * 9 || x >= 40 * 9) ++outsideArrow;
+      }
+  EXPECT_EQ(outsideArrow, 0);
+  EXPECT_EQ(differing > 0, GetParam() == Build::kInfoview2);
+}
+
 INSTANTIATE_TEST_SUITE_P(Reader, Builds, ::testing::Values(Build::kInfoview, Build::kInfoview2),
                          [](const auto& p) { return p.param == Build::kInfoview ? "infoview" : "infoview2"; });
 
