@@ -119,6 +119,9 @@ struct Device {
   std::uint8_t keyboardControl = 0x1C;
   std::deque<std::pair<std::uint64_t, std::uint8_t>> keyQueue;
   std::uint64_t keyHoldUntilUs = 0;
+  std::array<std::uint64_t, 128> windowMakeUs{};  // when each key's last make from the window arrives
+  std::array<bool, 128> windowKeyDown{};
+  std::uint64_t windowNotBeforeUs = 0;
   KeyboardHandler keyboardVector;
   std::deque<std::uint16_t> biosBuffer;
   bool extendedPrefix = false;
@@ -149,6 +152,7 @@ std::uint64_t NowUs() { return GetClock().MonotonicUs(); }
 constexpr std::uint64_t kPortAccessNs = 500;  // one I/O bus cycle on the card
 constexpr std::uint64_t kHorizontalBlankNs = 6000;  // the end of each displayed line
 constexpr int kQuietAfter = 32;
+constexpr std::uint64_t kShortestPressUs = 8 * kVgaFrameNs / 1000;  // about 0.11 s
 constexpr int kQuietLooksPerPhase = 8;
 
 // Nanoseconds since the model started, on the model's time line.
@@ -321,8 +325,26 @@ void CatchUp() {
     bool closed = false;
     vga_detail::WindowPoll(bytes, closed);
     std::uint64_t now = NowUs();
-    for (auto b : bytes) d.keyQueue.emplace_back(now, b);
-    if (closed) d.keyQueue.emplace_back(now, std::uint8_t{0x01});  // Esc pressed
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      // A press shorter than kShortestPressUs (a quick tap, a remote desktop
+      // sending press and release together) is held that long; an 0xE0
+      // prefix goes with the code after it.
+      bool prefixed = bytes[i] == 0xE0 && i + 1 < bytes.size();
+      std::uint8_t b = bytes[prefixed ? i + 1 : i];
+      std::uint64_t at = std::max(now, d.windowNotBeforeUs);
+      if (b >= 0x80 && b != 0xE0) {
+        at = std::max(at, d.windowMakeUs[b & 0x7F] + kShortestPressUs);
+        d.windowKeyDown[b & 0x7F] = false;
+      } else if (b != 0xE0 && !d.windowKeyDown[b]) {  // a first make, not a typematic repeat
+        d.windowMakeUs[b] = at;
+        d.windowKeyDown[b] = true;
+      }
+      d.windowNotBeforeUs = at;
+      if (prefixed) d.keyQueue.emplace_back(at, std::uint8_t{0xE0});
+      d.keyQueue.emplace_back(at, b);
+      if (prefixed) ++i;
+    }
+    if (closed) d.keyQueue.emplace_back(std::max(now, d.windowNotBeforeUs), std::uint8_t{0x01});  // Esc pressed
   }
   std::uint64_t ns = ElapsedNs(d);
   for (;;) {
@@ -391,6 +413,9 @@ void ResetDevice(Device& d) {
   d.keyboardVector = BiosKeyboardHandler;
   d.keyboardData = 0;
   d.keyHoldUntilUs = 0;
+  d.windowMakeUs.fill(0);
+  d.windowKeyDown.fill(false);
+  d.windowNotBeforeUs = 0;
   d.extendedPrefix = d.shiftLeft = d.shiftRight = d.ctrl = d.alt = false;
   d.frames.clear();
   d.haveLast = false;

@@ -139,7 +139,8 @@ void DosFlushKeyBuffer();
 
 // Queues scan code bytes as if typed at monotonic time atUs (headless runs
 // and tests; the window feeds its own key events). A byte after a make code
-// arrives at least two frames after it, so a poller sees every press.
+// arrives at least two frames after it, so a poller sees every press. From
+// the window a key is held at least 8 frames (0.11 s), as a finger would.
 void VgaQueueScanCodes(std::uint64_t atUs, std::span<const std::uint8_t> bytes);
 void VgaQueueScanCode(std::uint64_t atUs, std::uint8_t byte);
 

@@ -40,6 +40,12 @@ TEST(VgaWindow, KeysBecomeScanCodesAndClosingIsEsc) {
   SDL_Event quit{};
   quit.type = SDL_QUIT;
   SDL_PushEvent(&quit);
+  VgaWaitFrame();
+  VgaWaitFrame();
+  std::uint64_t pressedUs = clock.MonotonicUs();
+  // A tap is held 8 frames before its release arrives.
+  while (seen.size() < 3) VgaWaitFrame();
+  EXPECT_GE(clock.MonotonicUs() - pressedUs, 7 * kVgaFrameNs / 1000);
   for (int i = 0; i < 30; ++i) VgaWaitFrame();
   EXPECT_EQ(seen, (std::vector<std::uint8_t>{0xE0, 0x48, 0xE0, 0xC8, 0x48, 0x1E, 0x01}));
   VgaShutdown();
