@@ -2,8 +2,9 @@
 // controller, input status with a 70 Hz frame clock, the keyboard data port
 // and the BIOS key buffer; presented in an SDL2 window or recorded headless.
 //
-// The model is one global device, like the card in a PC. Programs talk to it
-// through port reads and writes, the memory windows and a few BIOS calls.
+// The model is one global device, like the card in a PC, used from one
+// thread. Programs talk to it through port reads and writes, the memory
+// windows and a few BIOS calls.
 // Time is the current platform clock (platform::GetClock()), so a
 // VirtualClock drives the frame clock in tests.
 //
