@@ -214,7 +214,6 @@ void WindowPresent(int width, int height, const std::vector<std::uint32_t>& pixe
 // user closes the window.
 void WindowPoll(std::vector<std::uint8_t>& bytes, bool& closed);
 void WindowClose();
-bool WindowIsOpen();
 }  // namespace vga_detail
 
 }  // namespace platform

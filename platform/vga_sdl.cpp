@@ -299,6 +299,5 @@ void WindowClose() {
   if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-bool WindowIsOpen() { return gWindow.window != nullptr; }
 
 }  // namespace platform::vga_detail
