@@ -50,28 +50,66 @@ TEST_F(VersusTest, CallerKeysDoNotAnswerThePage) {
   EXPECT_FALSE(keys.empty());  // the caller's key continued
 }
 
-TEST_F(VersusTest, OnlyTheFinishedLaneGetsANewWord) {
+struct FinishCase {
+  const char* name;
+  bool sysop;           // whose keys: the sysop's (lane 1) or the caller's (lane 2)
+  int previewRow;       // the lane's preview row, cleared when its word is done
+  int clearedWidth;     // cells of line drawn over the preview, from column 40
+};
+
+class LaneFinish : public VersusTest, public ::testing::WithParamInterface<FinishCase> {};
+
+TEST_P(LaneFinish, OnlyTheFinishedLaneGetsANewWord) {
+  const FinishCase& c = GetParam();
   Words("dog\r\n");
   StartCaller();
   game::LoadWordList("KEYFRAY.DAT");
   Game().lanes[1].word = "dog";
   Game().lanes[2].word = "dog";
-  keys.AddText("dog\033", 1 * kMs);  // after the first step
+  // After the first step: the word typed, then Esc (itself a miss).
+  if (c.sysop) keys.AddText("dog\033", 1 * kMs); else link.AddInput("dog\033", 1 * kMs);
   game::RunDuel();
-  const game::Lane& top = Game().lanes[1];
-  const game::Lane& bottom = Game().lanes[2];
+  const game::Lane& done = Game().lanes[c.sysop ? 1 : 2];
+  const game::Lane& kept = Game().lanes[c.sysop ? 2 : 1];
   EXPECT_TRUE(Game().roundOver);
-  EXPECT_EQ(top.column, 77);      // a new word at its start column
-  EXPECT_EQ(top.word.str(), "DOG");
-  EXPECT_EQ(bottom.column, 76);   // kept its place, one step on
-  EXPECT_EQ(bottom.word.str(), "DOG");
-  EXPECT_GE(top.row, 4);
-  EXPECT_LE(top.row, 11);
-  EXPECT_GE(bottom.row, 15);
-  EXPECT_LE(bottom.row, 22);
-  EXPECT_EQ(Row(bottom.row).substr(76, 3), "DOG");
-  EXPECT_EQ(Game().sysopHits, 3);
-  EXPECT_EQ(Game().sysopMisses, 1);  // the Esc
+  EXPECT_EQ(done.column, 77);  // a new word at its start column
+  EXPECT_EQ(done.word.str(), "DOG");
+  EXPECT_EQ(kept.column, 76);  // kept its place, one step on
+  EXPECT_EQ(kept.word.str(), "DOG");
+  EXPECT_EQ(Row(kept.row).substr(76, 3), "DOG");  // drawn at 77 by the step, not yet moved
+  EXPECT_GE(Game().lanes[1].row, 4);
+  EXPECT_LE(Game().lanes[1].row, 11);
+  EXPECT_GE(Game().lanes[2].row, 15);
+  EXPECT_LE(Game().lanes[2].row, 22);
+  EXPECT_EQ(c.sysop ? Game().sysopHits : Game().callerHits, 3);
+  EXPECT_EQ(c.sysop ? Game().sysopMisses : Game().callerMisses, 1);
+  EXPECT_EQ(c.sysop ? Game().callerHits + Game().callerMisses : Game().sysopHits + Game().sysopMisses, 0);
+  // The preview row is drawn over in dark grey from column 40, so many cells and no more.
+  const std::string sent = Sent();
+  const std::string clear = "\033[1;30m\033[40m\033[" + std::to_string(c.previewRow) + ";40H" + game::Repeat('\304', c.clearedWidth);
+  const std::size_t at = sent.find(clear);
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_NE(sent[at + clear.size()], '\304');
+}
+
+INSTANTIATE_TEST_SUITE_P(Lanes, LaneFinish,
+                         ::testing::Values(FinishCase{"Sysop", true, 3, 41}, FinishCase{"Caller", false, 14, 39}),
+                         [](const ::testing::TestParamInfo<FinishCase>& p) { return std::string(p.param.name); });
+
+TEST_F(VersusTest, AStepIsTwoDelaysAtTheSpeedOfTheBetterScore) {
+  Words("dog\r\n");
+  StartCaller();
+  game::LoadWordList("KEYFRAY.DAT");
+  Game().callerHits = 62;  // score 31: 230 ms from the first step on
+  Game().lanes[1].word = "dog";
+  Game().lanes[2].word = "dog";
+  const std::uint64_t start = NowUs();
+  game::RunDuel();
+  // Both start at column 77; the top word drawn at column 1 ends the round after that step.
+  EXPECT_TRUE(Game().roundOver);
+  EXPECT_EQ(NowUs() - start, 77u * 2u * 230u * kMs);
+  EXPECT_EQ(Row(Game().lanes[1].row).substr(0, 4), "DOG ");
+  EXPECT_EQ(Game().lanes[2].column, 1);
 }
 
 TEST_F(VersusTest, BothFinishedInOnePassLaneTwoWaitsForTheNextKeyPass) {
