@@ -15,6 +15,7 @@ class VersusTest : public GameTest {};
 struct AnswerCase {
   std::uint64_t keyAtMs;  // the sysop's key, after the page started
   bool joined;
+  int passes;             // cells of the progress bar drawn
 };
 
 class SysopAnswer : public VersusTest, public ::testing::WithParamInterface<AnswerCase> {};
@@ -27,19 +28,22 @@ TEST_P(SysopAnswer, OnlyBeforeTheLastPass) {
   game::WaitForSysop();
   EXPECT_EQ(Game().sysopJoined, c.joined);
   EXPECT_TRUE(keys.empty());  // the key was read either way
-  if (c.joined) {
-    EXPECT_NE(Sent().find("Sysop joined!"), std::string::npos);
-  } else {
-    EXPECT_EQ(platform::LocalScreen().beeps() - beepsBefore, 50);  // one page tone a pass
-    EXPECT_NE(Sent().find("\033[2;55H100%"), std::string::npos);
-    EXPECT_NE(Sent().find("\033[3;4H" + Game().excuseText.str()), std::string::npos);
-  }
+  EXPECT_EQ(platform::LocalScreen().beeps() - beepsBefore, c.passes);  // one page tone a pass
+  // The bar: one full cell, 11 on 3, per pass from column 1; the percentage box at 52.
+  EXPECT_EQ(Row(2).substr(0, static_cast<std::size_t>(c.passes) + 1), std::string(static_cast<std::size_t>(c.passes), '\333') + " ");
+  EXPECT_EQ(platform::LocalScreen().GetCell(c.passes, 2).attr, 0x3B);
+  std::string percent = std::to_string(2 * c.passes) + "%";
+  percent.resize(4, ' ');
+  EXPECT_EQ(Row(2).substr(51, 10), "\304[\036" + percent + "\037]\304");
+  const std::string message = c.joined ? "Sysop joined!" : Game().excuseText.str();
+  EXPECT_EQ(Row(3).substr(0, message.size() + 6), "\304[\036" + message + "\037]\304");
 }
 
 // Pass i runs from (i - 1) x 650 ms: a key inside pass 50 is too late.
 INSTANTIATE_TEST_SUITE_P(KeyTimes, SysopAnswer,
-                         ::testing::Values(AnswerCase{10, true}, AnswerCase{48 * kPassMs + 1, true},
-                                           AnswerCase{49 * kPassMs + 1, false}, AnswerCase{50 * kPassMs - 1, false}));
+                         ::testing::Values(AnswerCase{10, true, 1}, AnswerCase{48 * kPassMs + 1, true, 49},
+                                           AnswerCase{49 * kPassMs + 1, false, 50},
+                                           AnswerCase{50 * kPassMs - 1, false, 50}));
 
 TEST_F(VersusTest, CallerKeysDoNotAnswerThePage) {
   StartCaller();
