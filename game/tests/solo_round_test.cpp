@@ -136,6 +136,17 @@ TEST_F(SoloTest, RowsFourToTwentyThreeAndTheFlyIn) {
   EXPECT_NE(sent.find("\033[" + r + ";79HC\033[" + r + ";78HCA\033[" + r + ";77HCAT"), std::string::npos);
 }
 
+TEST_F(SoloTest, FieldFrameAndScoreBox) {
+  StartCaller();
+  game::DrawSoloField();
+  const std::string bar = "\260\261\262" + game::Repeat('\333', 73) + "\262\261\260";
+  EXPECT_EQ(Row(1), game::Repeat('\304', 79) + " ");
+  EXPECT_EQ(Row(2), bar.substr(0, 4) + game::kSoloTitle + bar.substr(45) + " ");
+  EXPECT_EQ(Row(3), game::Repeat('\304', 79) + " ");
+  EXPECT_EQ(Row(24), "\304[\036SCORE:     \037]" + game::Repeat('\304', 63) + " ");
+  EXPECT_EQ(platform::LocalScreen().GetCell(5, 2).attr, 0x3F);
+}
+
 TEST_F(SoloTest, LocalModeStoresAndLogsTheSysop) {
   StartLocal();
   keys.AddText("c\033", 2000 * kMs);

@@ -194,6 +194,20 @@ TEST_F(VersusTest, AbsentSysopStoresNothing) {
   EXPECT_FALSE(dir.Exists("keyfray.log"));
 }
 
+TEST_F(VersusTest, FieldFrameWithBothNameplatesAndScoreBoxes) {
+  StartCaller();
+  game::DrawDuelField();
+  const std::string bar = "\260\261\262" + game::Repeat('\333', 73) + "\262\261\260";
+  const std::string scoreRow = "\304[\036SCORE:     \036]" + game::Repeat('\304', 63) + " ";
+  EXPECT_EQ(Row(1), game::Repeat('\304', 79) + " ");
+  EXPECT_EQ(Row(2), bar.substr(0, 4) + game::kDuelTitle + bar.substr(44) + " ");
+  EXPECT_EQ(Row(3), "\304[\037Sysop\037]" + game::Repeat('\304', 69) + " ");
+  EXPECT_EQ(Row(12), scoreRow);
+  EXPECT_EQ(Row(13), bar + " ");
+  EXPECT_EQ(Row(14), "\304[\037Jane Caller\037]" + game::Repeat('\304', 63) + " ");
+  EXPECT_EQ(Row(24), scoreRow);
+}
+
 TEST_F(VersusTest, LocalModeNamesTheCallersLaneSysop) {
   StartLocal();
   game::DrawDuelField();
