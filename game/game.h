@@ -169,8 +169,12 @@ void WriteDuelLog(std::string_view userName, std::uint16_t sysopScore, std::uint
 
 // ---- Menu and program flow ------------------------------------------------------
 
-// The whole program after the kit's start-up steps; never returns.
+// The whole program: KeyfrayStart, then KeyfrayMenu; never returns.
 [[noreturn]] void KeyfrayMain();
+// The kit's start-up (which may end the program), the port, the game's state.
+void KeyfrayStart();
+// The menu loop; leaves only through the program's ends.
+[[noreturn]] void KeyfrayMenu();
 void DrawMenuItem(int item, bool highlighted);
 void MenuLoop();
 void ShowHelp();

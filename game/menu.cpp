@@ -75,7 +75,7 @@ void SayGoodbye() {
   platform::ExitProgram(0);
 }
 
-void KeyfrayMain() {
+void KeyfrayStart() {
   ExitReportInit();
   AnsiInit();
   DoorInit();
@@ -86,6 +86,10 @@ void KeyfrayMain() {
   g.menuChoice = 1;
   g.wordSlotsObtained = false;
   g.wordList.reset();
+}
+
+void KeyfrayMenu() {
+  GameState& g = Game();
   for (;;) {
     SetColors(15, 0);
     DoorClrScr();
@@ -94,6 +98,11 @@ void KeyfrayMain() {
     DrawMenuItem(g.menuChoice, true);
     MenuLoop();
   }
+}
+
+void KeyfrayMain() {
+  KeyfrayStart();
+  KeyfrayMenu();
 }
 
 }  // namespace game

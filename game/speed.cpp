@@ -44,7 +44,7 @@ static_assert(kExcuses[6].size() == 24);
 
 }  // namespace
 
-const char* const kSoloTitle = " KEYFRAY - type each word before it hits ";
+const char* const kSoloTitle = " KEYFRAY - type each word before it burns";
 const char* const kDuelTitle = " KEYFRAY - sysop vs caller, type or die ";
 
 std::uint16_t SoloDelayFor(std::uint16_t score, std::uint16_t current) {

@@ -1,7 +1,10 @@
 // words.cpp - the word list (KEYFRAY.DAT) and the random pick of a word.
+#include <cerrno>
+
 #include "common/dostext.h"
 #include "game/game.h"
 #include "platform/files.h"
+#include "platform/process.h"
 #include "platform/random.h"
 
 namespace game {
@@ -14,7 +17,11 @@ bool ReadWordList(std::string_view fileName) {
   }
   platform::GetRandom().Randomize();
   auto data = platform::ReadFile(GameFile(fileName));
-  if (!data) return false;
+  if (!data) {
+    // A list that opened but could not be read is a run-time error, not a missing list.
+    if (errno == EIO) platform::RaiseRunError(platform::RunErrorFromErrno(errno, false));
+    return false;
+  }
   common::DosTextReader reader(std::move(*data));
   // Later loads overwrite slots from 1 up; higher slots keep what they had.
   int n = 1;

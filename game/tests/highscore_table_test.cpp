@@ -79,6 +79,8 @@ TEST_F(TableTest, EqualScoreGoesAboveTheOlderOne) {
 TEST_F(TableTest, ScoreBelowAllTwentyLeavesTheContents) {
   for (int i = 1; i <= 20; ++i) SaveSoloScore({"P" + std::to_string(i), static_cast<std::uint16_t>(100 + i)});
   std::string before = dir.Read(kSoloTableName);
+  // Bytes behind the 20 records show the file is still written anew.
+  dir.Write(kSoloTableName, before + "tail");
   SaveSoloScore({"Loser", 100});
   EXPECT_EQ(dir.Read(kSoloTableName), before);
   // Ascending: record 1 the lowest kept, record 20 the best.

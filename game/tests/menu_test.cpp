@@ -97,14 +97,19 @@ TEST_F(ProgramTest, HelpTakesExactlyThreeKeys) {
   PrepareCaller();
   dir.Write("HELP1.ANS", "{page one}");
   dir.Write("HELP2.ANS", "{page two}\032hidden");
-  // HELP3.ANS missing: shows nothing, still waits for its key.
-  link.AddInput(kDown + kDown + kDown + kDown + "\r" + "abc" + kDown + "\r");
+  dir.Write("KEYFRAY.ANS", "[backdrop]");
+  // HELP3.ANS missing: shows nothing, still waits for its key. The third key
+  // is a Down: a help that took fewer keys would move the bar with it, one
+  // that took more would eat the next Down.
+  link.AddInput(kDown + kDown + kDown + kDown + "\r" + "a" + "b" + kDown + kDown + "\r");
   EXPECT_EQ(RunProgram(), 0);
   EXPECT_EQ(Game().menuChoice, 6);
   std::string sent = Sent();
   EXPECT_LT(sent.find("{page one}"), sent.find("{page two}"));
   EXPECT_EQ(sent.find("hidden"), std::string::npos);
   EXPECT_EQ(Count(sent, "{page one}"), 1u);
+  EXPECT_EQ(Count(sent, "[backdrop]"), 2u);  // the menu drawn afresh after the help
+  EXPECT_LT(sent.find("{page two}"), sent.rfind("[backdrop]"));
 }
 
 TEST_F(ProgramTest, ItemSixSaysGoodbyeAndEndsWithCodeZeroAfterDoorDone) {

@@ -27,7 +27,9 @@ class SoloTest : public GameTest {
 };
 
 TEST_F(SoloTest, HitsMissesAndScoreAsTyped) {
-  StartCaller();
+  // The table keeps 25 characters of the name, the log the whole of it.
+  const std::string name = "Jane Caller of the Lakeside Board";
+  Start({}, name);
   // Word "CAT" each time: c x a t | c a t | q c a t, then Esc (itself a miss).
   Play("cxatCAT" "qcat\033");
   EXPECT_EQ(Game().soloHits, 9);
@@ -35,10 +37,10 @@ TEST_F(SoloTest, HitsMissesAndScoreAsTyped) {
   EXPECT_EQ(Game().soloScore, 3);  // (9 - 2) div 2, before the Esc
   auto table = Table();
   ASSERT_EQ(table.size(), 20u);
-  EXPECT_EQ(table[19], (game::ScoreEntry{"Jane Caller", 3}));
+  EXPECT_EQ(table[19], (game::ScoreEntry{name.substr(0, 25), 3}));
   EXPECT_NE(Sent().find("\033[12;32HSCORE: 3"), std::string::npos);
   EXPECT_EQ(dir.Read("keyfray.log"), "-[ keyfray single player game ]----------\r\n"
-                                     "   Jane Caller scored 3 points\r\n"
+                                     "   " + name + " scored 3 points\r\n"
                                      "-[ keyfray single player game ]----------\r\n" +
                                          std::string(41, ' ') + "\r\n");
 }
@@ -87,6 +89,9 @@ TEST_P(SoloPreview, ShowsFromTheWordAfterTheScoreReachesTwoHundred) {
   const std::string sent = Sent();
   EXPECT_EQ(Count(sent, "\033[24;40H["), static_cast<std::size_t>(GetParam().previews));
   EXPECT_EQ(Count(sent, "\033[24;42HABCDEFGHIJKLMNOPQRSTUVWXY"), static_cast<std::size_t>(GetParam().previews));
+  // Esc leaves the last word's box standing: "[" at 40, the arrows round the word, "]" at length + 43.
+  const std::string box = "[\036" + word + "\037]";
+  EXPECT_EQ(Row(24).substr(39, box.size()) == game::UpperCase(box).str(), GetParam().previews > 0);
 }
 
 // 399 hits: score 199 during the 16th word, no box; 400: the 17th word has one.
@@ -129,6 +134,17 @@ TEST_F(SoloTest, RowsFourToTwentyThreeAndTheFlyIn) {
   // The fly-in: C at 79, then CA from 78, then CAT from 77, one write a letter.
   const std::string r = std::to_string(row);
   EXPECT_NE(sent.find("\033[" + r + ";79HC\033[" + r + ";78HCA\033[" + r + ";77HCAT"), std::string::npos);
+}
+
+TEST_F(SoloTest, FieldFrameAndScoreBox) {
+  StartCaller();
+  game::DrawSoloField();
+  const std::string bar = "\260\261\262" + game::Repeat('\333', 73) + "\262\261\260";
+  EXPECT_EQ(Row(1), game::Repeat('\304', 79) + " ");
+  EXPECT_EQ(Row(2), bar.substr(0, 4) + game::kSoloTitle + bar.substr(45) + " ");
+  EXPECT_EQ(Row(3), game::Repeat('\304', 79) + " ");
+  EXPECT_EQ(Row(24), "\304[\036SCORE:     \037]" + game::Repeat('\304', 63) + " ");
+  EXPECT_EQ(platform::LocalScreen().GetCell(5, 2).attr, 0x3F);
 }
 
 TEST_F(SoloTest, LocalModeStoresAndLogsTheSysop) {

@@ -51,10 +51,24 @@ TEST(DuelSpeed, LastHoldingRowWins) {
 }
 
 TEST(Excuses, TableAndDrawing) {
-  EXPECT_EQ(ExcuseMessage(1), "Sorry, sysop is not here or does not want to type right now");
-  EXPECT_EQ(ExcuseMessage(3), "Fuck them, i'm NOT coming!");
+  const char* const expected[] = {
+      "Sorry, sysop is not here or does not want to type right now",
+      "He's busy with his girlfriend right now...",
+      "Fuck them, i'm NOT coming!",
+      "I don't wanna play with YOU",
+      "He's playing pool fool!  (R.J. Malvick)",
+      "He's playing russian roulette right now!",
+      nullptr,  // our own crude refusal: 24 characters
+      "Return to zork dork",
+      "He's JUST beamed up by vedrix",
+      "He's spying hard ... ",
+  };
+  for (int r = 1; r <= 10; ++r) {
+    if (expected[r - 1]) {
+      EXPECT_EQ(ExcuseMessage(r), expected[r - 1]) << r;
+    }
+  }
   EXPECT_EQ(ExcuseMessage(7).size(), 24u);
-  EXPECT_EQ(ExcuseMessage(10), "He's spying hard ... ");
   EXPECT_TRUE(ExcuseMessage(0).empty());
   EXPECT_TRUE(ExcuseMessage(11).empty());
 

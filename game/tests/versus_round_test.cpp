@@ -15,6 +15,7 @@ class VersusTest : public GameTest {};
 struct AnswerCase {
   std::uint64_t keyAtMs;  // the sysop's key, after the page started
   bool joined;
+  int passes;             // cells of the progress bar drawn
 };
 
 class SysopAnswer : public VersusTest, public ::testing::WithParamInterface<AnswerCase> {};
@@ -27,19 +28,22 @@ TEST_P(SysopAnswer, OnlyBeforeTheLastPass) {
   game::WaitForSysop();
   EXPECT_EQ(Game().sysopJoined, c.joined);
   EXPECT_TRUE(keys.empty());  // the key was read either way
-  if (c.joined) {
-    EXPECT_NE(Sent().find("Sysop joined!"), std::string::npos);
-  } else {
-    EXPECT_EQ(platform::LocalScreen().beeps() - beepsBefore, 50);  // one page tone a pass
-    EXPECT_NE(Sent().find("\033[2;55H100%"), std::string::npos);
-    EXPECT_NE(Sent().find("\033[3;4H" + Game().excuseText.str()), std::string::npos);
-  }
+  EXPECT_EQ(platform::LocalScreen().beeps() - beepsBefore, c.passes);  // one page tone a pass
+  // The bar: one full cell, 11 on 3, per pass from column 1; the percentage box at 52.
+  EXPECT_EQ(Row(2).substr(0, static_cast<std::size_t>(c.passes) + 1), std::string(static_cast<std::size_t>(c.passes), '\333') + " ");
+  EXPECT_EQ(platform::LocalScreen().GetCell(c.passes, 2).attr, 0x3B);
+  std::string percent = std::to_string(2 * c.passes) + "%";
+  percent.resize(4, ' ');
+  EXPECT_EQ(Row(2).substr(51, 10), "\304[\036" + percent + "\037]\304");
+  const std::string message = c.joined ? "Sysop joined!" : Game().excuseText.str();
+  EXPECT_EQ(Row(3).substr(0, message.size() + 6), "\304[\036" + message + "\037]\304");
 }
 
 // Pass i runs from (i - 1) x 650 ms: a key inside pass 50 is too late.
 INSTANTIATE_TEST_SUITE_P(KeyTimes, SysopAnswer,
-                         ::testing::Values(AnswerCase{10, true}, AnswerCase{48 * kPassMs + 1, true},
-                                           AnswerCase{49 * kPassMs + 1, false}, AnswerCase{50 * kPassMs - 1, false}));
+                         ::testing::Values(AnswerCase{10, true, 1}, AnswerCase{48 * kPassMs + 1, true, 49},
+                                           AnswerCase{49 * kPassMs + 1, false, 50},
+                                           AnswerCase{50 * kPassMs - 1, false, 50}));
 
 TEST_F(VersusTest, CallerKeysDoNotAnswerThePage) {
   StartCaller();
@@ -50,28 +54,66 @@ TEST_F(VersusTest, CallerKeysDoNotAnswerThePage) {
   EXPECT_FALSE(keys.empty());  // the caller's key continued
 }
 
-TEST_F(VersusTest, OnlyTheFinishedLaneGetsANewWord) {
+struct FinishCase {
+  const char* name;
+  bool sysop;           // whose keys: the sysop's (lane 1) or the caller's (lane 2)
+  int previewRow;       // the lane's preview row, cleared when its word is done
+  int clearedWidth;     // cells of line drawn over the preview, from column 40
+};
+
+class LaneFinish : public VersusTest, public ::testing::WithParamInterface<FinishCase> {};
+
+TEST_P(LaneFinish, OnlyTheFinishedLaneGetsANewWord) {
+  const FinishCase& c = GetParam();
   Words("dog\r\n");
   StartCaller();
   game::LoadWordList("KEYFRAY.DAT");
   Game().lanes[1].word = "dog";
   Game().lanes[2].word = "dog";
-  keys.AddText("dog\033", 1 * kMs);  // after the first step
+  // After the first step: the word typed, then Esc (itself a miss).
+  if (c.sysop) keys.AddText("dog\033", 1 * kMs); else link.AddInput("dog\033", 1 * kMs);
   game::RunDuel();
-  const game::Lane& top = Game().lanes[1];
-  const game::Lane& bottom = Game().lanes[2];
+  const game::Lane& done = Game().lanes[c.sysop ? 1 : 2];
+  const game::Lane& kept = Game().lanes[c.sysop ? 2 : 1];
   EXPECT_TRUE(Game().roundOver);
-  EXPECT_EQ(top.column, 77);      // a new word at its start column
-  EXPECT_EQ(top.word.str(), "DOG");
-  EXPECT_EQ(bottom.column, 76);   // kept its place, one step on
-  EXPECT_EQ(bottom.word.str(), "DOG");
-  EXPECT_GE(top.row, 4);
-  EXPECT_LE(top.row, 11);
-  EXPECT_GE(bottom.row, 15);
-  EXPECT_LE(bottom.row, 22);
-  EXPECT_EQ(Row(bottom.row).substr(76, 3), "DOG");
-  EXPECT_EQ(Game().sysopHits, 3);
-  EXPECT_EQ(Game().sysopMisses, 1);  // the Esc
+  EXPECT_EQ(done.column, 77);  // a new word at its start column
+  EXPECT_EQ(done.word.str(), "DOG");
+  EXPECT_EQ(kept.column, 76);  // kept its place, one step on
+  EXPECT_EQ(kept.word.str(), "DOG");
+  EXPECT_EQ(Row(kept.row).substr(76, 3), "DOG");  // drawn at 77 by the step, not yet moved
+  EXPECT_GE(Game().lanes[1].row, 4);
+  EXPECT_LE(Game().lanes[1].row, 11);
+  EXPECT_GE(Game().lanes[2].row, 15);
+  EXPECT_LE(Game().lanes[2].row, 22);
+  EXPECT_EQ(c.sysop ? Game().sysopHits : Game().callerHits, 3);
+  EXPECT_EQ(c.sysop ? Game().sysopMisses : Game().callerMisses, 1);
+  EXPECT_EQ(c.sysop ? Game().callerHits + Game().callerMisses : Game().sysopHits + Game().sysopMisses, 0);
+  // The preview row is drawn over in dark grey from column 40, so many cells and no more.
+  const std::string sent = Sent();
+  const std::string clear = "\033[1;30m\033[40m\033[" + std::to_string(c.previewRow) + ";40H" + game::Repeat('\304', c.clearedWidth);
+  const std::size_t at = sent.find(clear);
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_NE(sent[at + clear.size()], '\304');
+}
+
+INSTANTIATE_TEST_SUITE_P(Lanes, LaneFinish,
+                         ::testing::Values(FinishCase{"Sysop", true, 3, 41}, FinishCase{"Caller", false, 14, 39}),
+                         [](const ::testing::TestParamInfo<FinishCase>& p) { return std::string(p.param.name); });
+
+TEST_F(VersusTest, AStepIsTwoDelaysAtTheSpeedOfTheBetterScore) {
+  Words("dog\r\n");
+  StartCaller();
+  game::LoadWordList("KEYFRAY.DAT");
+  Game().callerHits = 62;  // score 31: 230 ms from the first step on
+  Game().lanes[1].word = "dog";
+  Game().lanes[2].word = "dog";
+  const std::uint64_t start = NowUs();
+  game::RunDuel();
+  // Both start at column 77; the top word drawn at column 1 ends the round after that step.
+  EXPECT_TRUE(Game().roundOver);
+  EXPECT_EQ(NowUs() - start, 77u * 2u * 230u * kMs);
+  EXPECT_EQ(Row(Game().lanes[1].row).substr(0, 4), "DOG ");
+  EXPECT_EQ(Game().lanes[2].column, 1);
 }
 
 TEST_F(VersusTest, BothFinishedInOnePassLaneTwoWaitsForTheNextKeyPass) {
@@ -150,6 +192,20 @@ TEST_F(VersusTest, AbsentSysopStoresNothing) {
   ASSERT_EQ(ExitCodeOf([] { game::PlayVersus(); }), -1);
   EXPECT_FALSE(dir.Exists("sysop.dat"));
   EXPECT_FALSE(dir.Exists("keyfray.log"));
+}
+
+TEST_F(VersusTest, FieldFrameWithBothNameplatesAndScoreBoxes) {
+  StartCaller();
+  game::DrawDuelField();
+  const std::string bar = "\260\261\262" + game::Repeat('\333', 73) + "\262\261\260";
+  const std::string scoreRow = "\304[\036SCORE:     \036]" + game::Repeat('\304', 63) + " ";
+  EXPECT_EQ(Row(1), game::Repeat('\304', 79) + " ");
+  EXPECT_EQ(Row(2), bar.substr(0, 4) + game::kDuelTitle + bar.substr(44) + " ");
+  EXPECT_EQ(Row(3), "\304[\037Sysop\037]" + game::Repeat('\304', 69) + " ");
+  EXPECT_EQ(Row(12), scoreRow);
+  EXPECT_EQ(Row(13), bar + " ");
+  EXPECT_EQ(Row(14), "\304[\037Jane Caller\037]" + game::Repeat('\304', 63) + " ");
+  EXPECT_EQ(Row(24), scoreRow);
 }
 
 TEST_F(VersusTest, LocalModeNamesTheCallersLaneSysop) {

@@ -1,11 +1,13 @@
 // word_list_test.cpp - reading KEYFRAY.DAT into the word slots and drawing words.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <map>
 
 #include "game/game.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/process.h"
 #include "platform/random.h"
 #include "platform/tests/temp_dir.h"
 
@@ -67,6 +69,17 @@ TEST_F(WordListTest, ShorterReloadKeepsTheHigherSlots) {
 TEST_F(WordListTest, MissingFileIsReported) {
   EXPECT_FALSE(ReadWordList("KEYFRAY.DAT"));
   EXPECT_TRUE(Game().wordSlotsObtained);
+}
+
+TEST_F(WordListTest, ListThatCannotBeReadIsARunTimeError) {
+  // /proc/self/mem opens, but reading its first page fails with EIO.
+  ASSERT_EQ(symlink("/proc/self/mem", (dir / "KEYFRAY.DAT").c_str()), 0);
+  try {
+    ReadWordList("KEYFRAY.DAT");
+    FAIL() << "no run-time error";
+  } catch (const platform::RunError& e) {
+    EXPECT_EQ(e.code, 100);  // disk read error
+  }
 }
 
 TEST_F(WordListTest, SlotOneComesUpTwiceAsOften) {

@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# keyfray as the sysop sees it on an 80x25 terminal (run in tmux): the usage
+# screen, the menu over its backdrop, the three help pages with the status
+# bar left in place, the farewell. Usage: keyfray_tmux_test.sh BINDIR
+set -euo pipefail
+export LC_ALL=C.UTF-8  # ${line:i:n} counts characters, not bytes
+BINDIR="$1"
+DIR="$(mktemp -d)"
+SOCK="$DIR/tmux.sock"
+tm() { tmux -S "$SOCK" "$@"; }
+cleanup() { tm kill-server 2>/dev/null || true; rm -rf "$DIR"; }
+trap cleanup EXIT
+fail() { echo "FAIL: $*"; echo "--- screen:"; tm capture-pane -p -t t 2>/dev/null || true; exit 1; }
+
+wait_for() {
+  for _ in $(seq 1 100); do
+    if tm capture-pane -p -t t | grep -qF -- "$1"; then return 0; fi
+    sleep 0.1
+  done
+  fail "the screen never showed \"$1\""
+}
+wait_exit() {
+  for _ in $(seq 1 100); do
+    [ -f "$DIR/exit" ] && return 0
+    sleep 0.1
+  done
+  fail "keyfray did not end"
+}
+start() {  # start ARGS...
+  rm -f "$DIR/exit"
+  tm -f /dev/null new-session -d -s t -x 80 -y 25 \
+    "cd '$DIR/door' && env LANG=C.UTF-8 TERM=xterm DOOR_LINK='${DOOR_LINK:-}' ./keyfray $*; echo \$? > '$DIR/exit'; sleep 60"
+}
+screen_row() { sed -n "$1p" <<<"$SCREEN"; }
+
+# The door's own copy, so its tables and log stay in the scratch directory.
+mkdir "$DIR/door"
+for f in keyfray KEYFRAY.DAT KEYFRAY.ANS HELP1.ANS HELP2.ANS HELP3.ANS; do cp "$BINDIR/$f" "$DIR/door/"; done
+
+# "keyfray ?": the usage stays on the terminal after the program ended.
+start '?'
+wait_exit
+[ "$(cat "$DIR/exit")" = 0 ] || fail "usage ended with code $(cat "$DIR/exit")"
+SCREEN="$(tm capture-pane -p -t t)"
+for text in "Usage   : keyfray [options]" "/D:<path to dropfiles>" "For more information"; do
+  grep -qF -- "$text" <<<"$SCREEN" || fail "no \"$text\" after keyfray ?"
+done
+tm kill-server
+
+# The menu: the six items in the backdrop's box, columns 26-52 of rows 9-14;
+# the backdrop's top on row 1 and the status bar on row 25 (nothing scrolled).
+# A local run keeps the terminal even where the board's link setting is stdio.
+export DOOR_LINK=stdio
+start '!'
+wait_for "bEAM mE bACK, nOW!!"
+sleep 0.3
+SCREEN="$(tm capture-pane -p -t t)"
+ITEMS=(" pLAY kEYFRAY sINGLE gAME! " " mULTIPLAYER gAME vS sYSOP " " sINGLE pLAYER hiGHSCORES! "
+       "  mULTIPLAYER hIGHSCORES!  " "  wHAT tHE fUCK iS tHIS??  " "    bEAM mE bACK, nOW!!    ")
+for i in 0 1 2 3 4 5; do
+  line="$(screen_row $((9 + i)))"
+  [ "${line:25:27}" = "${ITEMS[$i]}" ] || fail "item $((i + 1)) not at columns 26-52 of row $((9 + i))"
+  [ "${line:24:1}" = "│" ] && [ "${line:52:1}" = "│" ] || fail "the backdrop's box does not frame row $((9 + i))"
+done
+[ "$(screen_row 1)" = "$(printf '▄%.0s' $(seq 1 79))" ] || fail "row 1 is not the backdrop's top"
+grep -q "^█SysOp of SomeWhere .*time:" <<<"$(screen_row 25)" || fail "no status bar on row 25"
+
+# Help: three pages, one key each, the status bar kept; then the menu again.
+tm send-keys -t t Down Down Down Down Enter
+for page in 1 2 3; do
+  wait_for "page $page of 3"
+  sleep 0.3
+  SCREEN="$(tm capture-pane -p -t t)"
+  grep -q "^░▒▓█ " <<<"$(screen_row 2)" || fail "help page $page does not start on row 1"
+  grep -q "^█SysOp of SomeWhere " <<<"$(screen_row 25)" || fail "help page $page lost the status bar"
+  tm send-keys -t t x
+done
+wait_for "bEAM mE bACK, nOW!!"
+
+# Item 6 (one down from the help item): the farewell, exit code 0.
+tm send-keys -t t Down Enter
+wait_exit
+[ "$(cat "$DIR/exit")" = 0 ] || fail "keyfray ended with code $(cat "$DIR/exit")"
+wait_for "Thanx for using KEYFRAY, the new challenge."
+echo "keyfray in tmux: ok"
