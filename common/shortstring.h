@@ -21,7 +21,6 @@ class ShortString {
   ShortString(const std::string& text) : ShortString(std::string_view(text)) {}
 
   void assign(std::string_view text) { bytes_.assign(text.substr(0, std::min(text.size(), kMaxLength))); }
-  ShortString& operator=(std::string_view text) { assign(text); return *this; }
 
   std::size_t size() const { return bytes_.size(); }
   std::size_t length() const { return bytes_.size(); }

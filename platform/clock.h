@@ -64,7 +64,8 @@ Clock& GetClock();
 // Installs clock (nullptr: back to the real clock). Returns the previous one.
 Clock* SetClock(Clock* clock);
 
-inline void SleepMs(std::uint32_t ms) { GetClock().SleepUs(std::uint64_t{ms} * 1000); }
+// Flushes gathered output (platform/wait.h), then sleeps ms milliseconds.
+void SleepMs(std::uint32_t ms);
 
 // Installs a clock for the life of a scope.
 class ScopedClock {

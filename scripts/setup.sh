@@ -32,11 +32,20 @@ install_missing() {
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq "${missing[@]}" >&2
 }
 
+# configure_and_build [ON|OFF|keep]: warnings as errors on or off; "keep" uses
+# whatever the existing build has (so ./run after ./test does not rebuild all).
 configure_and_build() {
-  local werror="${1:-OFF}"
+  local werror="${1:-keep}"
+  if [ "$werror" = keep ]; then werror="$(cat "$BUILD/.werror" 2>/dev/null || echo OFF)"; fi
   if [ ! -f "$BUILD/build.ninja" ] || [ "$(cat "$BUILD/.werror" 2>/dev/null)" != "$werror" ]; then
-    cmake -S "$ROOT" -B "$BUILD" -G Ninja -DBBSPACK_WERROR="$werror" >&2
+    cmake -S "$ROOT" -B "$BUILD" -G Ninja -DBBSPACK_WERROR="$werror" > /dev/null
     echo "$werror" > "$BUILD/.werror"
   fi
-  cmake --build "$BUILD" -j "$(nproc)" >&2
+  # The build's own output goes to a log; it is shown when the build fails.
+  echo "Building the pack in $BUILD ..." >&2
+  if ! cmake --build "$BUILD" -j "$(nproc)" > "$BUILD/last-build.log" 2>&1; then
+    grep -E "error|Error|FAILED" -A3 "$BUILD/last-build.log" | head -60 >&2
+    echo "The build failed; the whole log is in $BUILD/last-build.log" >&2
+    exit 1
+  fi
 }

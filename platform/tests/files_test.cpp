@@ -1,7 +1,10 @@
 // DOS-style file lookup, atomic replacement, locking and program directory.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <csignal>
 
 #include <filesystem>
 #include <thread>
@@ -40,14 +43,24 @@ TEST(WriteFileAtomic, ReplacesTheExistingSpellingAndKeepsMode) {
   EXPECT_EQ(count, 1);
 }
 
-TEST(WriteFileAtomic, FailureLeavesOldFileWhole) {
+TEST(WriteFileAtomic, FullDiskLeavesOldFileWhole) {
   TempDir dir;
   dir.Write("keep.cfg", "old");
-  ASSERT_EQ(chmod(dir.path().c_str(), 0500), 0);
-  if (geteuid() == 0) GTEST_SKIP() << "root ignores directory permissions";
-  EXPECT_FALSE(WriteFileAtomic(dir / "keep.cfg", "new"));
-  chmod(dir.path().c_str(), 0700);
+  // A file-size limit makes the write fail the way a full disk does, also for root.
+  struct rlimit saved{};
+  getrlimit(RLIMIT_FSIZE, &saved);
+  struct rlimit small = saved;
+  small.rlim_cur = 1024;
+  auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+  setrlimit(RLIMIT_FSIZE, &small);
+  bool ok = WriteFileAtomic(dir / "keep.cfg", std::string(4096, 'n'));
+  setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, oldHandler);
+  EXPECT_FALSE(ok);
   EXPECT_EQ(dir.Read("keep.cfg"), "old");
+  int count = 0;
+  for (auto& e : std::filesystem::directory_iterator(dir.path())) { (void)e; ++count; }
+  EXPECT_EQ(count, 1);  // the temporary file is gone
 }
 
 TEST(AppendToFile, AppendsAndCreates) {

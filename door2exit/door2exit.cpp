@@ -1,0 +1,64 @@
+// door2exit.cpp - DOOR.SYS to EXITINFO.BBS.
+#include "door2exit/door2exit.h"
+
+#include <limits>
+
+#include "common/dostext.h"
+#include "platform/files.h"
+
+namespace door2exit {
+
+std::int32_t DoorSysNumber(std::string_view line) {
+  std::size_t i = 0;
+  while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+  bool negative = false;
+  if (i < line.size() && (line[i] == '+' || line[i] == '-')) negative = line[i++] == '-';
+  int base = 10;
+  if (i < line.size() && line[i] == '$') {
+    base = 16;
+    ++i;
+  }
+  if (i == line.size()) return 0;
+  std::int64_t value = 0;
+  for (; i < line.size(); ++i) {
+    char c = line[i];
+    int digit;
+    if (c >= '0' && c <= '9') digit = c - '0';
+    else if (base == 16 && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+    else if (base == 16 && c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+    else return 0;  // trailing blanks or letters: not a number
+    value = value * base + digit;
+    if (value > std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1) return 0;
+  }
+  if (negative) value = -value;
+  if (value > std::numeric_limits<std::int32_t>::max() || value < std::numeric_limits<std::int32_t>::min()) return 0;
+  return static_cast<std::int32_t>(value);
+}
+
+DoorSysLines ParseDoorSys(std::string text) {
+  DoorSysLines lines;
+  common::DosTextReader reader(std::move(text));
+  for (int n = 1; n <= kDoorSysLines && !reader.Eof(); ++n) lines[static_cast<std::size_t>(n)] = reader.ReadLine();
+  return lines;
+}
+
+doorkit::ExitInfoRecord ConvertDoorSys(const DoorSysLines& lines) {
+  auto low16 = [](std::int32_t v) { return static_cast<std::uint16_t>(static_cast<std::uint32_t>(v) & 0xFFFF); };
+  doorkit::ExitInfoRecord record;
+  record.setUserName(lines[10]);
+  record.setUserLocation(lines[11]);
+  record.setSecurityLevel(low16(DoorSysNumber(lines[15])));
+  record.setBaudRate(low16(DoorSysNumber(lines[2])));
+  record.setTimeLeft(999);
+  record.setMinutesUsed(low16(999 - DoorSysNumber(lines[19])));
+  return record;
+}
+
+void RunDoor2Exit(const std::string& directory) {
+  auto text = platform::ReadFile(platform::JoinPath(directory, "door.sys"));
+  if (!text) return;
+  doorkit::ExitInfoRecord record = ConvertDoorSys(ParseDoorSys(std::move(*text)));
+  doorkit::WriteExitInfoFile(platform::JoinPath(directory, "exitinfo.bbs"), record);  // failures are not reported
+}
+
+}  // namespace door2exit

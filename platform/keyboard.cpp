@@ -1,0 +1,96 @@
+// keyboard.cpp - BIOS keyboard buffer and scripted keys.
+#include "platform/keyboard.h"
+
+#include <algorithm>
+
+#include "platform/clock.h"
+
+namespace platform {
+
+void ScriptedKeys::AddText(std::string_view text, std::uint64_t atUs) {
+  for (char c : text) Add({static_cast<std::uint8_t>(c), 0}, atUs);
+}
+
+void ScriptedKeys::Poll(std::deque<BiosKey>& out) {
+  std::uint64_t now = GetClock().MonotonicUs();
+  while (!keys_.empty() && keys_.front().atUs <= now) {
+    out.push_back(keys_.front().key);
+    keys_.pop_front();
+  }
+}
+
+bool ScriptedKeys::HasInput() { return !keys_.empty() && keys_.front().atUs <= GetClock().MonotonicUs(); }
+
+std::optional<std::uint64_t> ScriptedKeys::NextDueUs() const {
+  if (keys_.empty()) return std::nullopt;
+  return keys_.front().atUs;
+}
+
+void Keyboard::AddSource(KeySource* source) {
+  if (std::find(sources_.begin(), sources_.end(), source) == sources_.end()) sources_.push_back(source);
+}
+
+void Keyboard::RemoveSource(KeySource* source) {
+  sources_.erase(std::remove(sources_.begin(), sources_.end(), source), sources_.end());
+}
+
+void Keyboard::ClearSources() { sources_.clear(); }
+
+void Keyboard::PollSources() {
+  for (KeySource* s : sources_) s->Poll(buffer_);
+}
+
+bool Keyboard::KeyPressed() {
+  if (scanPending_) return true;
+  PollSources();
+  return !buffer_.empty();
+}
+
+bool Keyboard::WaitKey(std::optional<std::uint64_t> timeoutUs) {
+  if (KeyPressed()) return true;
+  auto w = waitables();
+  WaitForInput(w, timeoutUs);
+  return KeyPressed();
+}
+
+BiosKey Keyboard::ReadBiosKey() {
+  if (scanPending_) {
+    scanPending_ = false;
+    return {0, pendingScan_};
+  }
+  while (!KeyPressed()) {
+    auto w = waitables();
+    if (!WaitForInput(w, std::nullopt) && GetClock().IsVirtual() && !KeyPressed()) return {};
+  }
+  BiosKey key = buffer_.front();
+  buffer_.pop_front();
+  return key;
+}
+
+std::uint8_t Keyboard::ReadKey() {
+  if (scanPending_) {
+    scanPending_ = false;
+    return pendingScan_;
+  }
+  BiosKey key = ReadBiosKey();
+  if (key.ascii == 0 && key.scan != 0) {
+    scanPending_ = true;
+    pendingScan_ = key.scan;
+  }
+  return key.ascii;
+}
+
+void Keyboard::Flush() {
+  PollSources();
+  buffer_.clear();
+  scanPending_ = false;
+}
+
+std::vector<Waitable*> Keyboard::waitables() const { return {sources_.begin(), sources_.end()}; }
+
+Keyboard& LocalKeyboard() {
+  static Keyboard keyboard;
+  return keyboard;
+}
+
+}  // namespace platform

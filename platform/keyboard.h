@@ -1,0 +1,93 @@
+// keyboard.h - the BIOS keyboard buffer: keys as (character, scan code)
+// pairs, read the DOS way (an extended key reads as 0, then its scan code).
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "platform/wait.h"
+
+namespace platform {
+
+// One BIOS key: ascii 0 means an extended key, scan tells which.
+struct BiosKey {
+  std::uint8_t ascii = 0;
+  std::uint8_t scan = 0;
+  friend bool operator==(const BiosKey&, const BiosKey&) = default;
+};
+
+// PC scan codes of the extended keys the programs use.
+namespace scan {
+inline constexpr std::uint8_t kF1 = 0x3B, kF2 = 0x3C, kF3 = 0x3D, kF4 = 0x3E, kF5 = 0x3F, kF6 = 0x40,
+                              kF7 = 0x41, kF8 = 0x42, kF9 = 0x43, kF10 = 0x44;
+inline constexpr std::uint8_t kHome = 0x47, kUp = 0x48, kPgUp = 0x49, kLeft = 0x4B, kRight = 0x4D,
+                              kEnd = 0x4F, kDown = 0x50, kPgDn = 0x51, kIns = 0x52, kDel = 0x53;
+inline constexpr std::uint8_t kShiftTab = 0x0F;
+inline constexpr std::uint8_t kAltC = 0x2E, kAltJ = 0x24, kAltH = 0x23;
+}  // namespace scan
+
+// Where keys come from: a terminal, an SDL window, a test script.
+class KeySource : public Waitable {
+ public:
+  // Moves the keys that have arrived into out (never blocks).
+  virtual void Poll(std::deque<BiosKey>& out) = 0;
+  bool HasInput() override = 0;
+};
+
+// Keys typed by a test, optionally each at a given virtual time.
+class ScriptedKeys final : public KeySource {
+ public:
+  void Add(BiosKey key, std::uint64_t atUs = 0) { keys_.push_back({key, atUs}); }
+  void AddText(std::string_view text, std::uint64_t atUs = 0);
+  void AddExtended(std::uint8_t scanCode, std::uint64_t atUs = 0) { Add({0, scanCode}, atUs); }
+  bool empty() const { return keys_.empty(); }
+
+  void Poll(std::deque<BiosKey>& out) override;
+  bool HasInput() override;
+  std::optional<std::uint64_t> NextDueUs() const override;
+
+ private:
+  struct Timed { BiosKey key; std::uint64_t atUs; };
+  std::deque<Timed> keys_;
+};
+
+class Keyboard {
+ public:
+  // Sources are polled in order; the keyboard does not own them.
+  void AddSource(KeySource* source);
+  void RemoveSource(KeySource* source);
+  void ClearSources();
+
+  // A key waits in the buffer (polls the sources first). Never blocks.
+  bool KeyPressed();
+  // Reads one key byte the DOS way: a plain key gives its character; an
+  // extended key gives 0, and the next call gives its scan code. Blocks
+  // (without spinning) until a key is there; with a virtual clock and nothing
+  // scripted it returns 0 rather than wait forever.
+  std::uint8_t ReadKey();
+  // Reads one whole key (BIOS service 0): blocks like ReadKey.
+  BiosKey ReadBiosKey();
+  // Empties the buffer (the DOS keyboard-buffer flush).
+  void Flush();
+  // Waits up to timeoutUs for a key; true when one is there.
+  bool WaitKey(std::optional<std::uint64_t> timeoutUs);
+  // Puts a key into the buffer directly.
+  void Push(BiosKey key) { buffer_.push_back(key); }
+
+  std::vector<Waitable*> waitables() const;
+
+ private:
+  void PollSources();
+  std::vector<KeySource*> sources_;
+  std::deque<BiosKey> buffer_;
+  bool scanPending_ = false;
+  std::uint8_t pendingScan_ = 0;
+};
+
+// The local keyboard of the program (the sysop's keyboard of the door).
+Keyboard& LocalKeyboard();
+
+}  // namespace platform

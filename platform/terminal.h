@@ -1,0 +1,84 @@
+// terminal.h - the local screen, keyboard and speaker on the controlling
+// terminal (/dev/tty), drawn with ncurses.
+//
+// Programs call one entry point:
+//
+//   platform::LocalTerminal terminal;        // RAII: attaches, detaches at scope end
+//   if (!terminal.attached()) { ... }        // no controlling terminal: headless
+//
+// or the same without a scope:
+//
+//   bool platform::AttachLocalTerminal(const TerminalOptions& = {});
+//   void platform::DetachLocalTerminal();
+//   bool platform::LocalTerminalAttached();
+//
+// Attaching opens /dev/tty on descriptors of its own, so standard input and
+// output stay free for the caller's link; it puts the terminal in raw mode
+// and connects LocalScreen() to a presenter (code page 437 shown as Unicode,
+// the 16 PC colours, only changed rows redrawn, cursor position and
+// visibility, the bell for TextScreen::Beep) and LocalKeyboard() to a key
+// source (plain characters; cursor block, F1-F12, Shift-Tab and the Alt
+// letters as 0 + PC scan code; a lone Esc as 27 after 60 ms). It returns
+// false when there is no controlling terminal: the screen then stays a
+// buffer and there are no local keys.
+//
+// The terminal is always given back as it was: on detach, at exit(), when an
+// exception unwinds the LocalTerminal, and on SIGINT, SIGTERM, SIGHUP,
+// SIGQUIT (when the program has no handler of its own for them), SIGABRT,
+// SIGSEGV, SIGBUS, SIGFPE and SIGILL (restored, then the previous handler or
+// the default action runs). On detach the last block of non-blank rows of
+// the final screen (an exit message) is printed as plain UTF-8 text so it
+// stays readable.
+//
+// A terminal smaller than the screen shows what fits, with a note in its last
+// row telling the size needed; it follows window size changes.
+//
+//   int platform::RunOnTerminal(const std::string& program, const std::vector<std::string>& args);
+//
+// runs a child program (the DOS shell: ShellProgram()) on the terminal in its
+// normal mode, with the terminal as its standard input and output and the
+// current directory, waits for it, takes the terminal back and redraws.
+// Returns its exit status (128 + signal number when a signal ended it), or
+// -1 when no terminal is attached or it could not be started.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace platform {
+
+struct TerminalOptions {
+  // At most this many rows of the final screen are printed on detach (0: none).
+  int finalRows = 8;
+};
+
+bool AttachLocalTerminal(const TerminalOptions& options = {});
+void DetachLocalTerminal();
+bool LocalTerminalAttached();
+
+class LocalTerminal {
+ public:
+  explicit LocalTerminal(const TerminalOptions& options = {}) : attached_(AttachLocalTerminal(options)) {}
+  ~LocalTerminal() {
+    if (attached_) DetachLocalTerminal();
+  }
+  LocalTerminal(const LocalTerminal&) = delete;
+  LocalTerminal& operator=(const LocalTerminal&) = delete;
+  bool attached() const { return attached_; }
+
+ private:
+  bool attached_;
+};
+
+// The command interpreter for the DOS shell: $COMSPEC, else $SHELL, else /bin/sh.
+std::string ShellProgram();
+
+int RunOnTerminal(const std::string& program, const std::vector<std::string>& args);
+
+class TextScreen;
+
+// The last block of non-blank rows of a screen (at most maxRows), as UTF-8
+// lines without trailing blanks, each ending in "\n"; what detach prints.
+std::string FinalScreenText(const TextScreen& screen, int maxRows);
+
+}  // namespace platform

@@ -1,0 +1,207 @@
+// The terminal session on a real pseudo-terminal: attach, draw, keys, the
+// shell hand-over, and the terminal given back after detach and signals.
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+#include "platform/keyboard.h"
+#include "platform/terminal.h"
+#include "platform/textscreen.h"
+
+using namespace platform;
+
+namespace {
+
+struct PtyRun {
+  std::string output;
+  int status = 0;
+  termios after{};
+};
+
+void WriteRow(int row, const std::string& text, std::uint8_t attr = 0x07) {
+  TextScreen& s = LocalScreen();
+  for (std::size_t i = 0; i < text.size(); ++i)
+    s.SetCell(static_cast<int>(i) + 1, row, Cell{static_cast<std::uint8_t>(text[i]), attr});
+}
+
+// Runs child() in a process whose controlling terminal is a new pty of the
+// given size. Once the output shows ready, input is typed. The child's return
+// value is its exit code.
+PtyRun RunInPty(const std::function<int()>& child, int cols = 80, int rows = 25, const std::string& ready = "",
+                const std::string& input = "") {
+  PtyRun run;
+  winsize ws{};
+  ws.ws_col = static_cast<unsigned short>(cols);
+  ws.ws_row = static_cast<unsigned short>(rows);
+  int master = -1;
+  pid_t pid = forkpty(&master, nullptr, nullptr, &ws);
+  if (pid == 0) {
+    setenv("TERM", "xterm-256color", 1);
+    setenv("LC_ALL", "C.UTF-8", 1);
+    int code = 99;
+    try {
+      code = child();
+    } catch (...) {
+      code = 98;
+    }
+    _exit(code);
+  }
+  EXPECT_GT(pid, 0);
+  if (pid <= 0) return run;
+  bool typed = input.empty();
+  for (;;) {
+    pollfd p{master, POLLIN, 0};
+    // A guard against a hung child only; no outcome depends on this time.
+    if (::poll(&p, 1, 20000) <= 0) {
+      ADD_FAILURE() << "child hangs; output so far: " << run.output;
+      kill(pid, SIGKILL);
+      break;
+    }
+    char buf[4096];
+    ssize_t n = ::read(master, buf, sizeof buf);
+    if (n <= 0) break;  // EIO: the child has closed the terminal
+    run.output.append(buf, static_cast<std::size_t>(n));
+    if (!typed && run.output.find(ready) != std::string::npos) {
+      typed = true;
+      ssize_t w = ::write(master, input.data(), input.size());
+      EXPECT_EQ(w, static_cast<ssize_t>(input.size()));
+    }
+    // Read the terminal modes while the child still holds the slave open.
+    ::tcgetattr(master, &run.after);
+  }
+  ::waitpid(pid, &run.status, 0);
+  ::tcgetattr(master, &run.after);
+  ::close(master);
+  return run;
+}
+
+bool Cooked(const termios& t) { return (t.c_lflag & ICANON) && (t.c_lflag & ECHO); }
+
+TEST(TerminalSession, DrawsTheScreenAndPrintsTheLastRowsOnDetach) {
+  PtyRun run = RunInPty([] {
+    if (!AttachLocalTerminal()) return 1;
+    LocalScreen().SetCell(1, 1, Cell{0xC9, 0x1F});  // a double-line corner, white on blue
+    WriteRow(12, "Carrier lost.", 0x0C);
+    LocalScreen().FlushOutput();
+    DetachLocalTerminal();
+    return 0;
+  });
+  ASSERT_TRUE(WIFEXITED(run.status));
+  EXPECT_EQ(WEXITSTATUS(run.status), 0);
+  EXPECT_NE(run.output.find("\xE2\x95\x94"), std::string::npos) << "the corner shows as U+2554";
+  EXPECT_NE(run.output.find("Carrier lost."), std::string::npos);
+  // After leaving curses, the message is printed again as plain text at the end.
+  EXPECT_NE(run.output.rfind("Carrier lost.\r\n"), std::string::npos);
+  EXPECT_EQ(run.output.substr(run.output.size() - 15), "Carrier lost.\r\n");
+}
+
+TEST(TerminalSession, SignalsGiveTheTerminalBack) {
+  for (int sig : {SIGTERM, SIGHUP, SIGSEGV}) {
+    PtyRun run = RunInPty([sig] {
+      if (!AttachLocalTerminal()) return 1;
+      WriteRow(1, "drawn");
+      LocalScreen().FlushOutput();
+      termios t{};
+      tcgetattr(STDIN_FILENO, &t);
+      if (t.c_lflag & ICANON) return 2;  // must be raw while attached
+      raise(sig);
+      return 3;
+    });
+    ASSERT_TRUE(WIFSIGNALED(run.status)) << "signal " << sig << " status " << run.status;
+    EXPECT_EQ(WTERMSIG(run.status), sig);
+    EXPECT_TRUE(Cooked(run.after)) << "signal " << sig;
+    EXPECT_NE(run.output.find("\033[?25h"), std::string::npos) << "cursor shown again";
+  }
+}
+
+TEST(TerminalSession, DecodesTypedKeys) {
+  PtyRun run = RunInPty(
+      [] {
+        if (!AttachLocalTerminal()) return 1;
+        WriteRow(1, "READY");
+        LocalScreen().FlushOutput();
+        Keyboard& kb = LocalKeyboard();
+        const std::uint8_t expected[] = {'x', 0, scan::kUp, 0, scan::kAltC, 0, scan::kF1, 27};
+        for (std::uint8_t e : expected)
+          if (kb.ReadKey() != e) return 2;
+        DetachLocalTerminal();
+        return 0;
+      },
+      80, 25, "READY", "x\033[A\033c\033OP\033");
+  ASSERT_TRUE(WIFEXITED(run.status));
+  EXPECT_EQ(WEXITSTATUS(run.status), 0);
+  EXPECT_TRUE(Cooked(run.after));
+}
+
+TEST(TerminalSession, RunsAChildInNormalModeAndTakesTheTerminalBack) {
+  PtyRun run = RunInPty([] {
+    if (!AttachLocalTerminal()) return 1;
+    int status = RunOnTerminal("/bin/sh", {"-c", "stty -a; echo CHILD-SAYS-HI; exit 7"});
+    if (status != 7) return 2;
+    termios t{};
+    tcgetattr(STDIN_FILENO, &t);
+    if (t.c_lflag & ICANON) return 3;  // raw again afterwards
+    if (RunOnTerminal("/nonexistent/program", {}) != 127) return 4;
+    DetachLocalTerminal();
+    return 0;
+  });
+  ASSERT_TRUE(WIFEXITED(run.status));
+  EXPECT_EQ(WEXITSTATUS(run.status), 0);
+  EXPECT_NE(run.output.find("CHILD-SAYS-HI"), std::string::npos);
+  EXPECT_NE(run.output.find(" icanon"), std::string::npos) << "the child saw a cooked terminal";
+  EXPECT_EQ(run.output.find("-icanon"), std::string::npos);
+}
+
+TEST(TerminalSession, SmallTerminalShowsWhatFitsAndTheSizeNeeded) {
+  PtyRun run = RunInPty(
+      [] {
+        if (!AttachLocalTerminal()) return 1;
+        WriteRow(1, "left edge");
+        LocalScreen().FlushOutput();
+        DetachLocalTerminal();
+        return 0;
+      },
+      70, 20);
+  ASSERT_TRUE(WIFEXITED(run.status));
+  EXPECT_EQ(WEXITSTATUS(run.status), 0);
+  EXPECT_NE(run.output.find("left edge"), std::string::npos);
+  EXPECT_NE(run.output.find("Terminal is 70x20: make it at least 80x25"), std::string::npos);
+}
+
+TEST(TerminalSession, NoControllingTerminalMeansHeadless) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    setsid();  // a new session has no controlling terminal
+    _exit(AttachLocalTerminal() ? 1 : 0);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST(FinalScreenText, IsTheLastBlockOfNonBlankRows) {
+  TextScreen s;
+  auto put = [&](int row, const std::string& text) {
+    for (std::size_t i = 0; i < text.size(); ++i)
+      s.SetCell(static_cast<int>(i) + 1, row, Cell{static_cast<std::uint8_t>(text[i]), 7});
+  };
+  EXPECT_EQ(FinalScreenText(s, 8), "");
+  put(2, "menu");
+  put(20, "Runtime error 204");
+  put(21, "at 0000:1234 \xB0");
+  EXPECT_EQ(FinalScreenText(s, 8), "Runtime error 204\nat 0000:1234 \xE2\x96\x91\n");
+  EXPECT_EQ(FinalScreenText(s, 1), "at 0000:1234 \xE2\x96\x91\n");
+  EXPECT_EQ(FinalScreenText(s, 0), "");
+}
+
+}  // namespace

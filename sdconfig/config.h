@@ -1,0 +1,29 @@
+// config.h - sitedeck.cfg, the SiteDeck door's settings: four text lines
+// (protocol path and name, door path, upload path, dck directory), each
+// ending in CR LF.
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "common/shortstring.h"
+
+namespace sdconfig {
+
+inline constexpr const char* kConfigFileName = "sitedeck.cfg";
+inline constexpr int kConfigLines = 4;
+
+using SiteDeckConfig = std::array<common::ShortString, kConfigLines>;
+
+// Reads the first four lines of path (each cut at 255 characters, missing
+// ones empty); all empty when the file cannot be read.
+SiteDeckConfig LoadSiteDeckConfig(const std::string& path = kConfigFileName);
+
+// The file's bytes: each value followed by CR LF.
+std::string FormatSiteDeckConfig(const SiteDeckConfig& config);
+
+// Replaces path atomically (an existing file of any letter case is the one
+// replaced); false when it could not be written, the old file then intact.
+bool SaveSiteDeckConfig(const SiteDeckConfig& config, const std::string& path = kConfigFileName);
+
+}  // namespace sdconfig

@@ -1,0 +1,65 @@
+// sdconfig.cpp - the configuration utility's program flow.
+#include "sdconfig/sdconfig.h"
+
+#include <cstdio>
+
+#include "platform/process.h"
+#include "platform/terminal.h"
+#include "platform/textscreen.h"
+#include "sdconfig/config.h"
+#include "sdconfig/form.h"
+
+namespace sdconfig {
+namespace {
+
+constexpr const char* kLabels[kConfigLines] = {
+    " protocol path + name ",
+    " door path            ",
+    " upload path          ",
+    " dck directory        ",
+};
+constexpr std::uint8_t kLabelColumn = 5, kFirstRow = 10, kValueColumn = 28, kMaxLength = 80, kWindowWidth = 50;
+
+}  // namespace
+
+void RunSdconfig() {
+  platform::TextScreen& screen = platform::LocalScreen();
+  const std::uint16_t savedShape = screen.cursorShape();
+  screen.SetCursorVisible(false);
+  SavePalette();
+  FadeOut();
+  screen.SetTextAttr(0x07);
+  screen.ClrScr();
+
+  screen.LoadImage(kScreenPicture, sizeof kScreenPicture);
+  screen.GotoXY(9, 8);
+  screen.TextColor(15);
+  screen.WriteGlyphs(kTitle);
+
+  SiteDeckConfig config = LoadSiteDeckConfig();
+  Form form;
+  for (int i = 0; i < kConfigLines; ++i)
+    DefineField(form, kLabelColumn, static_cast<std::uint8_t>(kFirstRow + i), kLabels[i], kValueColumn, kMaxLength,
+                kWindowWidth, kTypeUpper);
+  for (int i = 0; i < kConfigLines; ++i) form.values[static_cast<std::size_t>(i)] = config[static_cast<std::size_t>(i)];
+
+  RunForm(form);
+  screen.SetCursorShape(savedShape);
+
+  for (int i = 0; i < kConfigLines; ++i) config[static_cast<std::size_t>(i)] = form.values[static_cast<std::size_t>(i)];
+  // A file that cannot be written loses the edits without a message; the old file stays whole.
+  SaveSiteDeckConfig(config);
+  platform::FlushOutputs();
+}
+
+int SdconfigMain() {
+  platform::LocalTerminal terminal;
+  if (!terminal.attached()) {
+    std::fprintf(stderr, "sdconfig: no terminal to show the form on; run it from a console or an SSH session.\n");
+    return 0;
+  }
+  RunSdconfig();
+  return 0;
+}
+
+}  // namespace sdconfig

@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# sdconfig as a sysop sees it: run in tmux on an 80x25 and a 70x20 terminal,
+# keys typed, the screen read back, sitedeck.cfg checked byte by byte.
+set -euo pipefail
+export LC_ALL=C.UTF-8  # ${line:i:n} counts characters, not bytes
+BIN="$1"
+DIR="$(mktemp -d)"
+SOCK="$DIR/tmux.sock"
+tm() { tmux -S "$SOCK" "$@"; }
+cleanup() { tm kill-server 2>/dev/null || true; rm -rf "$DIR"; }
+trap cleanup EXIT
+fail() { echo "FAIL: $*"; echo "--- screen:"; tm capture-pane -p -t t 2>/dev/null || true; exit 1; }
+
+# Waits (bounded) until the pane shows a text.
+wait_for() {
+  for _ in $(seq 1 100); do
+    if tm capture-pane -p -t t | grep -qF -- "$1"; then return 0; fi
+    sleep 0.1
+  done
+  fail "the screen never showed \"$1\""
+}
+wait_exit() {
+  for _ in $(seq 1 100); do
+    [ -f "$DIR/exit" ] && return 0
+    sleep 0.1
+  done
+  fail "sdconfig did not end"
+}
+
+start() {  # start COLS ROWS
+  rm -f "$DIR/exit"
+  tm -f /dev/null new-session -d -s t -x "$1" -y "$2" \
+    "cd '$DIR/work' && env LANG=C.UTF-8 '$BIN'; echo \$? > '$DIR/exit'; echo SHELL-AGAIN; sleep 60"
+}
+
+mkdir "$DIR/work"
+printf 'c:\\proto\\dsz.exe\r\nd:\\door\r\nd:\\upload\r\nd:\\dck\r\n' > "$DIR/work/sitedeck.cfg"
+
+# 80x25: the picture, the title, the four fields.
+start 80 25
+wait_for "SiteDeck! Configuration Utility"
+SCREEN="$(tm capture-pane -p -t t)"
+for text in "protocol path + name" "door path" "upload path" "dck directory" 'c:\proto\dsz.exe' '╔═' '║' '░'; do
+  grep -qF -- "$text" <<<"$SCREEN" || fail "no \"$text\" on the screen"
+done
+row() { sed -n "$1p" <<<"$SCREEN"; }
+ROW8="$(row 8)"; ROW11="$(row 11)"
+[ "${ROW8:8:31}" = "SiteDeck! Configuration Utility" ] || fail "title not at column 9, row 8"
+[ "${ROW11:27:7}" = 'd:\door' ] || fail "door path value not at column 28, row 11"
+# Colours: the title in bright white, the highlighted first label on blue.
+COLOURS="$(tm capture-pane -p -e -t t)"
+sed -n 10p <<<"$COLOURS" | grep -qE $'\e\\[[0-9;]*(44|48;5;4)[;m]' || fail "highlighted label not on blue"
+
+# Edit the door path: Down, Enter, type, Enter; then Esc leaves and saves.
+tm send-keys -t t Down Enter
+tm send-keys -t t -l 'e:\bbs\door'
+wait_for 'E:\BBS\DOOR'
+tm send-keys -t t Enter
+tm send-keys -t t Escape
+wait_exit
+[ "$(cat "$DIR/exit")" = 0 ] || fail "exit code $(cat "$DIR/exit")"
+wait_for SHELL-AGAIN
+EXPECTED="$(printf 'c:\\proto\\dsz.exe\r\nE:\\BBS\\DOOR\r\nd:\\upload\r\nd:\\dck\r\n' | od -An -tx1)"
+[ "$(od -An -tx1 < "$DIR/work/sitedeck.cfg")" = "$EXPECTED" ] || fail "sitedeck.cfg: $(od -c "$DIR/work/sitedeck.cfg")"
+tm kill-server
+
+# 70x20: shows what fits and the size it needs; still works.
+start 70 20
+wait_for "SiteDeck! Configuration Utility"
+wait_for "Terminal is 70x20: make it at least 80x25"
+tm send-keys -t t Escape
+wait_exit
+[ "$(cat "$DIR/exit")" = 0 ] || fail "exit code on 70x20"
+tm kill-server
+
+echo "sdconfig in tmux: 1 passed, 0 failed"
