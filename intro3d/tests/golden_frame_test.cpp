@@ -42,9 +42,9 @@ TEST(GoldenFrame, ShippedModelAtSpinAngles0And4And88) {
     std::uint64_t checksum;
   };
   const Golden golden[] = {
-      {0, 0x61c8fcf8044cf349ull},
-      {4, 0xe045733d595f09c2ull},
-      {88, 0x57db7316e212dcdfull},
+      {0, 0x628517a87c7dafcdull},
+      {4, 0xffa1aa80bcfb4f24ull},
+      {88, 0x1dfc2c9a30e77825ull},
   };
   Renderer r;
   for (const Golden& g : golden) {

@@ -17,6 +17,9 @@
 //   thickness T                   extrusion depth along model y, centred on 0
 //   baseline Z                    model z of outline y = 0 (outline y is up)
 //   piece NAME XOFFSET            starts a piece, outline x shifted by XOFFSET
+//   bevel WIDTH DEPTH             chamfers the piece's front edges: the front
+//                                 cap is the outline moved WIDTH inwards, the
+//                                 chamfer reaches the full outline DEPTH back
 //   outline | hole                starts the outer contour or a hole of it
 //   point X Y [round R N] [split K]
 //                                 a corner; "round" replaces it by an arc of
@@ -79,7 +82,8 @@ struct Contour {
 struct Piece {
   std::string name;
   double xOffset = 0;
-  std::vector<Contour> contours;  // [0] the outline, then holes
+  double bevelWidth = 0, bevelDepth = 0;  // front edge chamfer; 0: none
+  std::vector<Contour> contours;          // [0] the outline, then holes
 };
 
 struct Source {
@@ -136,6 +140,12 @@ Source ReadSource(const std::string& path) {
       if (!(line >> piece.name)) Fail(where() + "piece needs a name");
       need(piece.xOffset);
       src.pieces.push_back(piece);
+    } else if (word == "bevel") {
+      if (src.pieces.empty()) Fail(where() + "bevel before any piece");
+      need(src.pieces.back().bevelWidth);
+      need(src.pieces.back().bevelDepth);
+      if (src.pieces.back().bevelWidth <= 0 || src.pieces.back().bevelDepth <= 0)
+        Fail(where() + "a bevel needs a width and a depth above 0");
     } else if (word == "outline" || word == "hole") {
       if (src.pieces.empty()) Fail(where() + word + " before any piece");
       Piece& piece = src.pieces.back();
@@ -444,6 +454,27 @@ std::vector<std::array<int, 3>> Triangulate(const Piece& piece, const Flat& flat
   return out;
 }
 
+// The piece with every contour moved inwards (into the solid) by width:
+// each point along the bisector of its two edges, far enough that both
+// edges move by width.
+Piece Inset(const Piece& piece, double width) {
+  Piece out = piece;
+  for (Contour& c : out.contours) {
+    const std::size_t n = c.points.size();
+    std::vector<Vec2> moved(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      const Vec2 prev = c.points[(i + n - 1) % n], at = c.points[i], next = c.points[(i + 1) % n];
+      const Vec2 d1 = Unit(at - prev), d2 = Unit(next - at);
+      const Vec2 n1{-d1.y, d1.x}, n2{-d2.y, d2.x};  // left of travel: the solid
+      const Vec2 bisector = Unit(n1 + n2);
+      const double stretch = std::min(1.0 / Dot(bisector, n1), 3.0);
+      moved[i] = at + bisector * (width * stretch);
+    }
+    c.points = moved;
+  }
+  return out;
+}
+
 struct Vertex3 {
   float x, y, z;
 };
@@ -484,25 +515,43 @@ int Run(int argc, char** argv) {
   for (const Piece& piece : src.pieces) {
     const Flat flat = Flatten(piece);
     CheckPiece(piece, flat);
-    const auto caps = Triangulate(piece, flat, BridgeHoles(piece, flat));
+    // Rings of the outline from the front (y = -half, facing the viewer) to
+    // the back; a bevelled piece has its front cap inset, joined to the full
+    // outline a little further back by the chamfer.
+    std::vector<std::pair<double, const Flat*>> rings;
+    const bool bevelled = piece.bevelWidth > 0;
+    const Piece inset = bevelled ? Inset(piece, piece.bevelWidth) : piece;
+    const Flat insetFlat = Flatten(inset);
+    if (bevelled) {
+      CheckPiece(inset, insetFlat);
+      rings.push_back({-half, &insetFlat});
+      rings.push_back({-half + piece.bevelDepth, &flat});
+    } else {
+      rings.push_back({-half, &flat});
+    }
+    rings.push_back({half, &flat});
+    const Piece& frontPiece = bevelled ? inset : piece;
+    const auto frontCap = Triangulate(frontPiece, insetFlat, BridgeHoles(frontPiece, insetFlat));
+    const auto backCap = Triangulate(piece, flat, BridgeHoles(piece, flat));
+
     const int base = static_cast<int>(vertices.size());
     const int count = static_cast<int>(flat.points.size());
-    // Front ring (y = -half, facing the viewer), then the back ring.
-    for (double y : {-half, half})
-      for (Vec2 q : flat.points)
+    for (const auto& [y, ring] : rings)
+      for (Vec2 q : ring->points)
         vertices.push_back({static_cast<float>(q.x + piece.xOffset - centreX), static_cast<float>(y),
                             static_cast<float>(q.y + src.baseline)});
-    const int back = base + count;
-    for (const auto& t : caps) {
-      faces.push_back({base + t[0], base + t[1], base + t[2]});
-      faces.push_back({back + t[0], back + t[2], back + t[1]});
+    const int back = base + count * static_cast<int>(rings.size() - 1);
+    for (const auto& t : frontCap) faces.push_back({base + t[0], base + t[1], base + t[2]});
+    for (const auto& t : backCap) faces.push_back({back + t[0], back + t[2], back + t[1]});
+    for (std::size_t r = 0; r + 1 < rings.size(); ++r) {
+      const int near = base + count * static_cast<int>(r), far = near + count;
+      for (auto [first, n] : flat.ranges)
+        for (int i = 0; i < n; ++i) {
+          const int a = first + i, b = first + (i + 1) % n;
+          faces.push_back({near + a, far + b, near + b});
+          faces.push_back({near + a, far + a, far + b});
+        }
     }
-    for (auto [first, n] : flat.ranges)
-      for (int i = 0; i < n; ++i) {
-        const int a = first + i, b = first + (i + 1) % n;
-        faces.push_back({base + a, back + b, base + b});
-        faces.push_back({base + a, back + a, back + b});
-      }
   }
 
   // Every face of non-zero area in the stored floats, and the mesh closed:
