@@ -24,8 +24,8 @@ std::int32_t RoundToInt32(float value) {
   return static_cast<std::int32_t>(r);
 }
 
-std::int16_t SaturateToInt16(std::int32_t value) {
-  return static_cast<std::int16_t>(std::clamp<std::int32_t>(value, INT16_MIN, INT16_MAX));
+std::int16_t SaturateToInt16(std::int64_t value) {
+  return static_cast<std::int16_t>(std::clamp<std::int64_t>(value, INT16_MIN, INT16_MAX));
 }
 
 }  // namespace
@@ -77,8 +77,8 @@ void ProjectVertices(RenderState& state, std::int16_t centreX, std::int16_t cent
     if (d <= 0) d = 1;  // at or behind the viewer: off screen, never a division by zero
     const std::int64_t sx = std::int64_t{centreX} + RoundToInt32(256.0f * w.x) / d;
     const std::int64_t sy = std::int64_t{centreY} + RoundToInt32(256.0f * w.y) / d;
-    state.screenX[i] = SaturateToInt16(static_cast<std::int32_t>(std::clamp<std::int64_t>(sx, INT32_MIN, INT32_MAX)));
-    state.screenY[i] = SaturateToInt16(static_cast<std::int32_t>(std::clamp<std::int64_t>(sy, INT32_MIN, INT32_MAX)));
+    state.screenX[i] = SaturateToInt16(sx);
+    state.screenY[i] = SaturateToInt16(sy);
   }
 }
 
