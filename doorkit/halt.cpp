@@ -1,27 +1,39 @@
-// halt.cpp - DoorHalt.
+// halt.cpp - the door's one-line fatal stop, and the local-screen clear it shares
+// with the exit report.
 #include "doorkit/halt.h"
 
 #include <cstdio>
 #include <string>
 
+#include "common/cp437.h"
+#include "doorkit/doorkit.h"
 #include "platform/process.h"
 #include "platform/textscreen.h"
 
 namespace doorkit {
 
-void DoorHalt(int code, std::string_view text) {
+void ClearLocalScreen() {
   platform::TextScreen& screen = platform::LocalScreen();
   screen.SetTextAttr(0x07);
-  screen.Fill(1, 1, 80, screen.rows(), platform::Cell{' ', 0x07});
-  screen.SetCursorAbsolute(1, 1);
+  screen.ClrScr();
+  // The whole 80x50 area, status row and any rows outside the window included.
+  screen.Fill(1, 1, 80, 50, platform::Cell{' ', 0x07});
+  screen.GotoXY(1, 1);
+}
+
+bool LocalScreenShown() { return platform::LocalScreen().presenter() != nullptr; }
+
+void DoorHalt(int code, std::string_view text) {
+  platform::TextScreen& screen = platform::LocalScreen();
+  ClearLocalScreen();
   screen.TextColor(3);
   screen.WriteGlyphs(" \376 ");
   screen.TextColor(15);
   screen.WriteGlyphs(text);
   screen.CarriageReturn();
   screen.LineFeed();
-  // Headless doors have no local screen: the board's log gets the line.
-  if (!screen.presenter()) std::fprintf(stderr, " * %.*s\n", static_cast<int>(text.size()), text.data());
+  // A headless door has no local screen: the board's log gets the line.
+  if (!LocalScreenShown()) std::fprintf(stderr, "%s\n", common::Cp437ToUtf8(" \376 " + std::string(text)).c_str());
   platform::ExitProgram(code);
 }
 

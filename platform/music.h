@@ -26,5 +26,11 @@ void MusicFadeOut();
 void MusicStop();
 // One playback tick by hand (polled mode and tests).
 void MusicTick();
+// Playback ticks since the song started (about 18.2 a second).
+std::uint64_t MusicTickCount();
+
+// Without a sound device, or while a virtual clock is installed, the song
+// plays silently: its ticks follow the clock (counted in samples of a
+// 44.1 kHz stream), so the levels move exactly as they would with sound.
 
 }  // namespace platform

@@ -52,10 +52,14 @@ struct SignalRestore {
 SignalRestore gRestore;
 
 volatile sig_atomic_t gResizePending = 0;
+// Set once a signal has given the terminal back: nothing may draw on it after
+// that (an exit hook that runs from the signal must not re-enter curses).
+volatile sig_atomic_t gRestoredBySignal = 0;
 
 void RestoreFromSignal() {
   if (!gRestore.active) return;
   gRestore.active = 0;
+  gRestoredBySignal = 1;
   if (gRestore.sequenceLength > 0) {
     ssize_t ignored = ::write(gRestore.fd, gRestore.sequence, gRestore.sequenceLength);
     (void)ignored;
@@ -214,6 +218,7 @@ void TerminalPresenter::DrawNote(const TextScreen& screen) {
 }
 
 void TerminalPresenter::Present(const TextScreen& screen) {
+  if (gRestoredBySignal) return;
   if (gResizePending) {
     gResizePending = 0;
     winsize ws{};
@@ -237,6 +242,7 @@ void TerminalPresenter::Present(const TextScreen& screen) {
   }
 
   if (tiny) {
+    curs_set(0);
     if (forceAll_) {
       char msg[64];
       std::snprintf(msg, sizeof msg, "Need %dx%d", cols, rows);
@@ -425,13 +431,22 @@ ColourMode SetUpColours() {
 
 void DetachAtExit() { DetachLocalTerminal(); }
 
+// True when linkFd is this process's controlling terminal. (An fstat of the
+// /dev/tty descriptor names /dev/tty itself, not the device behind it, so the
+// terminal's session tells instead.)
+bool IsControllingTerminal(int linkFd) {
+  if (linkFd < 0 || !::isatty(linkFd)) return false;
+  pid_t session = ::tcgetsid(linkFd);
+  return session != -1 && session == ::getsid(0);
+}
+
 }  // namespace
 
 bool AttachLocalTerminal(const TerminalOptions& options) {
   if (gTerminal) return true;
   int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return false;
-  if (!::isatty(fd)) {
+  if (!::isatty(fd) || IsControllingTerminal(options.linkFd)) {
     ::close(fd);
     return false;
   }
@@ -461,6 +476,17 @@ bool AttachLocalTerminal(const TerminalOptions& options) {
     return false;
   }
   set_term(t->screen);
+  // A terminal that cannot move its cursor (TERM=dumb) cannot show a screen.
+  char* cup = tigetstr(const_cast<char*>("cup"));
+  if (cup == nullptr || cup == reinterpret_cast<char*>(-1)) {
+    endwin();
+    delscreen(t->screen);
+    ::tcsetattr(fd, TCSANOW, &gRestore.saved);
+    RestoreSignalHandlers();
+    std::fclose(t->file);
+    std::setlocale(LC_CTYPE, t->savedLocale.c_str());
+    return false;
+  }
   raw();
   noecho();
   nonl();
@@ -512,6 +538,7 @@ void DetachLocalTerminal() {
   screen.FlushOutput();
   screen.SetPresenter(nullptr);
   LocalKeyboard().RemoveSource(t->keys.get());
+  if (gRestoredBySignal) return;  // already given back; curses must not write again
 
   endwin();
   gRestore.active = 0;

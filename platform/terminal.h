@@ -19,8 +19,9 @@
 // visibility, the bell for TextScreen::Beep) and LocalKeyboard() to a key
 // source (plain characters; cursor block, F1-F12, Shift-Tab and the Alt
 // letters as 0 + PC scan code; a lone Esc as 27 after 60 ms). It returns
-// false when there is no controlling terminal: the screen then stays a
-// buffer and there are no local keys.
+// false when there is no controlling terminal, or one that cannot move its
+// cursor (TERM=dumb): the screen then stays a buffer and there are no local
+// keys.
 //
 // The terminal is always given back as it was: on detach, at exit(), when an
 // exception unwinds the LocalTerminal, and on SIGINT, SIGTERM, SIGHUP,
@@ -50,6 +51,11 @@ namespace platform {
 struct TerminalOptions {
   // At most this many rows of the final screen are printed on detach (0: none).
   int finalRows = 8;
+  // The descriptor of the caller's link, if it may be a terminal (stdio: 0).
+  // When the controlling terminal is that same terminal (a board that runs
+  // the door on a pseudo-terminal), attaching fails: the local screen must
+  // never be drawn onto the caller's connection.
+  int linkFd = -1;
 };
 
 bool AttachLocalTerminal(const TerminalOptions& options = {});

@@ -7,7 +7,7 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${BBSPACK_BUILD_DIR:-$ROOT/build}"
 
 PACKAGES=(
-  g++ clang cmake ninja-build pkg-config
+  g++ clang cmake ninja-build pkg-config python3
   libgtest-dev libgmock-dev libbenchmark-dev
   libncurses-dev libsdl2-dev libadplug-dev libbinio-dev libpng-dev
   xvfb xauth tmux

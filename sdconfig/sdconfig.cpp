@@ -1,7 +1,9 @@
 // sdconfig.cpp - the configuration utility's program flow.
 #include "sdconfig/sdconfig.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/process.h"
 #include "platform/terminal.h"
@@ -22,7 +24,7 @@ constexpr std::uint8_t kLabelColumn = 5, kFirstRow = 10, kValueColumn = 28, kMax
 
 }  // namespace
 
-void RunSdconfig() {
+bool RunSdconfig() {
   platform::TextScreen& screen = platform::LocalScreen();
   const std::uint16_t savedShape = screen.cursorShape();
   screen.SetCursorVisible(false);
@@ -47,18 +49,31 @@ void RunSdconfig() {
   screen.SetCursorShape(savedShape);
 
   for (int i = 0; i < kConfigLines; ++i) config[static_cast<std::size_t>(i)] = form.values[static_cast<std::size_t>(i)];
-  // A file that cannot be written loses the edits without a message; the old file stays whole.
-  SaveSiteDeckConfig(config);
+  const bool saved = SaveSiteDeckConfig(config);
+  const int saveError = errno;
   platform::FlushOutputs();
+  errno = saveError;
+  return saved;
 }
 
 int SdconfigMain() {
-  platform::LocalTerminal terminal;
-  if (!terminal.attached()) {
-    std::fprintf(stderr, "sdconfig: no terminal to show the form on; run it from a console or an SSH session.\n");
-    return 0;
+  bool saved = false;
+  int error = 0;
+  {
+    platform::LocalTerminal terminal;
+    if (!terminal.attached()) {
+      std::fprintf(stderr,
+                   "sdconfig: needs a full-screen terminal (run it from a console or an SSH session, "
+                   "with TERM set).\n");
+      return 0;
+    }
+    saved = RunSdconfig();
+    error = errno;
   }
-  RunSdconfig();
+  // Said once the terminal is back in its normal state, so it stays readable.
+  if (!saved)
+    std::fprintf(stderr, "sdconfig: could not write %s (%s); the old file is unchanged.\n", kConfigFileName,
+                 std::strerror(error));
   return 0;
 }
 

@@ -2,6 +2,7 @@
 // shell hand-over, and the terminal given back after detach and signals.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -14,6 +15,7 @@
 #include <string>
 
 #include "platform/keyboard.h"
+#include "platform/process.h"
 #include "platform/terminal.h"
 #include "platform/textscreen.h"
 
@@ -91,6 +93,7 @@ TEST(TerminalSession, DrawsTheScreenAndPrintsTheLastRowsOnDetach) {
     if (!AttachLocalTerminal()) return 1;
     LocalScreen().SetCell(1, 1, Cell{0xC9, 0x1F});  // a double-line corner, white on blue
     WriteRow(12, "Carrier lost.", 0x0C);
+    LocalScreen().Beep();
     LocalScreen().FlushOutput();
     DetachLocalTerminal();
     return 0;
@@ -99,6 +102,7 @@ TEST(TerminalSession, DrawsTheScreenAndPrintsTheLastRowsOnDetach) {
   EXPECT_EQ(WEXITSTATUS(run.status), 0);
   EXPECT_NE(run.output.find("\xE2\x95\x94"), std::string::npos) << "the corner shows as U+2554";
   EXPECT_NE(run.output.find("Carrier lost."), std::string::npos);
+  EXPECT_NE(run.output.find('\a'), std::string::npos) << "the beep rings the bell";
   // After leaving curses, the message is printed again as plain text at the end.
   EXPECT_NE(run.output.rfind("Carrier lost.\r\n"), std::string::npos);
   EXPECT_EQ(run.output.substr(run.output.size() - 15), "Carrier lost.\r\n");
@@ -121,6 +125,29 @@ TEST(TerminalSession, SignalsGiveTheTerminalBack) {
     EXPECT_TRUE(Cooked(run.after)) << "signal " << sig;
     EXPECT_NE(run.output.find("\033[?25h"), std::string::npos) << "cursor shown again";
   }
+}
+
+TEST(TerminalSession, FaultReportAfterTheRestoreDoesNotDrawAgain) {
+  PtyRun run = RunInPty([] {
+    return RunMain([] {
+      if (!AttachLocalTerminal()) ExitProgram(1);
+      SetExitHook([](int, const RunError* error) {
+        WriteRow(20, "report from the exit hook");
+        FlushOutputs();
+        return error ? error->code : 0;
+      });
+      WriteRow(1, "drawn");
+      LocalScreen().FlushOutput();
+      raise(SIGSEGV);
+    });
+  });
+  ASSERT_TRUE(WIFEXITED(run.status));
+  EXPECT_EQ(WEXITSTATUS(run.status), 204) << "the program's own fault report still runs";
+  EXPECT_TRUE(Cooked(run.after));
+  std::size_t restored = run.output.rfind("\033[?1049l");
+  ASSERT_NE(restored, std::string::npos);
+  EXPECT_EQ(run.output.find("report from the exit hook", restored), std::string::npos);
+  EXPECT_EQ(run.output.find("\033[?1049h", restored), std::string::npos);
 }
 
 TEST(TerminalSession, DecodesTypedKeys) {
@@ -175,6 +202,31 @@ TEST(TerminalSession, SmallTerminalShowsWhatFitsAndTheSizeNeeded) {
   EXPECT_EQ(WEXITSTATUS(run.status), 0);
   EXPECT_NE(run.output.find("left edge"), std::string::npos);
   EXPECT_NE(run.output.find("Terminal is 70x20: make it at least 80x25"), std::string::npos);
+}
+
+TEST(TerminalSession, TerminalThatCannotMoveTheCursorIsNotUsed) {
+  PtyRun run = RunInPty([] {
+    setenv("TERM", "dumb", 1);
+    return AttachLocalTerminal() ? 1 : 0;
+  });
+  ASSERT_TRUE(WIFEXITED(run.status));
+  EXPECT_EQ(WEXITSTATUS(run.status), 0);
+  EXPECT_TRUE(Cooked(run.after));
+}
+
+TEST(TerminalSession, NotAttachedWhenTheTerminalIsTheCallersLink) {
+  PtyRun run = RunInPty([] {
+    TerminalOptions onLink;
+    onLink.linkFd = STDIN_FILENO;  // stdio is the pty, which is also /dev/tty
+    if (AttachLocalTerminal(onLink)) return 1;
+    TerminalOptions otherLink;
+    otherLink.linkFd = ::open("/dev/null", O_RDWR);
+    if (!AttachLocalTerminal(otherLink)) return 2;
+    DetachLocalTerminal();
+    return 0;
+  });
+  ASSERT_TRUE(WIFEXITED(run.status));
+  EXPECT_EQ(WEXITSTATUS(run.status), 0);
 }
 
 TEST(TerminalSession, NoControllingTerminalMeansHeadless) {

@@ -36,7 +36,7 @@ TEST_P(SdconfigFile, IsWrittenOnLeaving) {
   if (c.existingName) dir.Write(c.existingName, c.existing);
   {
     ScriptedKeyboard keyboard(c.keys);
-    RunSdconfig();
+    EXPECT_TRUE(RunSdconfig());
   }
   const std::string written = c.existingName ? c.existingName : "sitedeck.cfg";
   EXPECT_EQ(dir.Read(written), c.expected) << c.name;
@@ -77,7 +77,7 @@ TEST(SdconfigConfig, UnwritableFileLeavesWithoutHarm) {
   std::filesystem::create_directory(dir / "sitedeck.cfg");  // cannot be replaced by a file
   {
     ScriptedKeyboard keyboard(T("\rabc\r"));
-    RunSdconfig();
+    EXPECT_FALSE(RunSdconfig());
   }
   EXPECT_TRUE(std::filesystem::is_directory(dir / "sitedeck.cfg"));
   EXPECT_FALSE(SaveSiteDeckConfig({"a", "b", "c", "d"}));

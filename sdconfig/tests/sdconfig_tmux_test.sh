@@ -56,11 +56,14 @@ tm send-keys -t t Down Enter
 tm send-keys -t t -l 'e:\bbs\door'
 wait_for 'E:\BBS\DOOR'
 tm send-keys -t t Enter
-tm send-keys -t t Escape
+# The dck directory (Up twice wraps from field 2 to 4) with the cursor keys as tmux sends them.
+tm send-keys -t t Up Up Enter abcdef Home DC End BSpace Left Left X
+wait_for 'BCXDE'
+tm send-keys -t t Enter BTab PPage F1 M-c Escape
 wait_exit
 [ "$(cat "$DIR/exit")" = 0 ] || fail "exit code $(cat "$DIR/exit")"
 wait_for SHELL-AGAIN
-EXPECTED="$(printf 'c:\\proto\\dsz.exe\r\nE:\\BBS\\DOOR\r\nd:\\upload\r\nd:\\dck\r\n' | od -An -tx1)"
+EXPECTED="$(printf 'c:\\proto\\dsz.exe\r\nE:\\BBS\\DOOR\r\nd:\\upload\r\nBCXDE\r\n' | od -An -tx1)"
 [ "$(od -An -tx1 < "$DIR/work/sitedeck.cfg")" = "$EXPECTED" ] || fail "sitedeck.cfg: $(od -c "$DIR/work/sitedeck.cfg")"
 tm kill-server
 
@@ -72,5 +75,11 @@ tm send-keys -t t Escape
 wait_exit
 [ "$(cat "$DIR/exit")" = 0 ] || fail "exit code on 70x20"
 tm kill-server
+
+# No terminal at all (a new session without one): one clear line, exit 0, the file untouched.
+BEFORE="$(od -An -tx1 < "$DIR/work/sitedeck.cfg")"
+MSG="$(cd "$DIR/work" && setsid -w "$BIN" </dev/null 2>&1 >/dev/null)" || fail "headless exit code $?"
+grep -qF "needs a full-screen terminal" <<<"$MSG" || fail "headless message: $MSG"
+[ "$(od -An -tx1 < "$DIR/work/sitedeck.cfg")" = "$BEFORE" ] || fail "headless run changed the file"
 
 echo "sdconfig in tmux: 1 passed, 0 failed"

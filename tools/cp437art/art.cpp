@@ -166,7 +166,9 @@ std::string AnsiFile(const Picture& picture, bool utf8, bool clear) {
   for (int row = 0; row < picture.rows; ++row) {
     const std::size_t base = static_cast<std::size_t>(row * picture.columns);
     const bool lastRow = row == picture.rows - 1;
-    int end = lastRow ? picture.columns - 1 : picture.columns;
+    // The preview places each row itself, so it also looks right on a terminal wider than the picture.
+    if (utf8) out += "\033[" + std::to_string(row + 1) + ";1H";
+    int end = lastRow && !utf8 ? picture.columns - 1 : picture.columns;
     while (end > 0 && picture.chars[base + end - 1] == ' ' && (picture.attrs[base + end - 1] & 0x70) == 0) --end;
     for (int col = 0; col < end; ++col) {
       const std::uint8_t a = picture.attrs[base + col], c = picture.chars[base + col];
@@ -177,7 +179,7 @@ std::string AnsiFile(const Picture& picture, bool utf8, bool clear) {
       if (utf8) common::AppendUtf8(out, c == 0 ? U' ' : common::Cp437ToUnicode(c));
       else out.push_back(static_cast<char>(c));
     }
-    if (!lastRow && end < picture.columns) {
+    if (!utf8 && !lastRow && end < picture.columns) {
       if (current != -1 && (current & 0x70) != 0) {
         out += "\033[0m";  // a new line must not start in a coloured background
         current = -1;
@@ -185,7 +187,7 @@ std::string AnsiFile(const Picture& picture, bool utf8, bool clear) {
       out += "\r\n";
     }
   }
-  out += "\033[0m";
+  out += utf8 ? "\033[0m\r\n" : "\033[0m";
   return out;
 }
 

@@ -38,7 +38,8 @@ std::string CellImage(const Picture& picture);
 // blanks on black left out, CR LF between rows (none after a full row, which
 // wraps by itself; the last row stops short of the bottom right cell so the
 // screen does not scroll). utf8 writes the characters as UTF-8 instead of
-// code page 437 (a preview for today's terminals). clear starts with ESC[2J.
+// code page 437 and places each row with a cursor move (a preview for
+// today's terminals, of any width). clear starts with ESC[2J.
 std::string AnsiFile(const Picture& picture, bool utf8, bool clear);
 
 // A C++ source defining `const std::uint8_t name[size]` (name may carry a

@@ -40,7 +40,8 @@ TEST(CP437Art, AnsiFileColoursAndTrimsRows) {
             "\033[0m\033[0;1;37;44m\xC9\xCD\033[0;1;31;40m\xBB\r\n\033[0;37;40m\xB0\x82\033[0m");
   std::string preview = AnsiFile(p, true, true);
   EXPECT_EQ(preview.substr(0, 11), "\033[0m\033[2J\033[H");
-  EXPECT_NE(preview.find("\xE2\x95\x94"), std::string::npos);  // U+2554
+  EXPECT_NE(preview.find("\033[1;1H\033[0;1;37;44m\xE2\x95\x94"), std::string::npos);  // U+2554
+  EXPECT_NE(preview.find("\033[2;1H"), std::string::npos);
 }
 
 TEST(CP437Art, ErrorsNameTheProblem) {

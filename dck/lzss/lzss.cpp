@@ -1,0 +1,623 @@
+// lzss.cpp - LZSS encoder (binary search trees with a splay step) and decoder.
+//
+// The encoder keeps the classic forest of 256 ordered trees, one per first
+// byte, over the 18-byte strings of the ring; its tree shapes decide which of
+// several equal matches is sent, so every link update follows the one order
+// that makes the archives byte-identical. What is made fast is only how each
+// step is done: keys compared eight bytes at a time as big-endian numbers,
+// the next node's links and bytes fetched while the current one is compared,
+// branch-free choices where a guess would often be wrong, small node records
+// that stay in the first-level cache, and bytes taken from the blocks
+// without a call per byte.
+//
+// The decoder keeps its history as a straight window (the last 4096 output
+// bytes in front of the block being filled) instead of the ring: a match names
+// a ring position, which is a fixed distance back from the write position, so
+// a copy becomes a short block move inside one buffer.
+#include "dck/lzss/lzss.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <memory>
+#include <new>
+
+namespace dck {
+namespace {
+
+constexpr int kRingSize = 4096;             // N: ring buffer size
+constexpr int kMaxMatch = 18;               // F: longest match
+constexpr int kThreshold = 2;               // matches of up to 2 bytes go as literals
+constexpr int kNil = kRingSize;             // the empty tree link
+constexpr int kStartPosition = kRingSize - kMaxMatch;  // 4078: first write position
+constexpr int kRingMask = kRingSize - 1;
+constexpr int kSplaySteps = 30;             // insertions this deep rotate the node to the top
+constexpr std::size_t kBlock = kLzssBlockSize;
+constexpr std::size_t kWindowHistory = kRingSize;
+constexpr std::size_t kCopySlack = 32;     // room for 8-byte copies that overrun a match
+constexpr std::size_t kNearDistance = 16;  // matches closer than this copy byte by byte
+
+// The links of one tree node (the string at that ring position), kept
+// together so one load gives both children.
+struct alignas(8) TreeNode {
+  std::uint16_t child[2];     // [0] left (lson), [1] right (rson)
+  std::uint16_t dad;          // parent; NIL when not in a tree
+  std::uint16_t unused;
+};
+
+struct WorkAreas {
+  std::uint8_t input[kBlock + 16];  // room behind the block for 8-byte reads
+  std::uint8_t output[kBlock];
+  // Ring buffer; bytes N..N+16 mirror 0..16 so an 18-byte key never wraps.
+  std::uint8_t text[kRingSize + kMaxMatch - 1];
+  // The trees: node x is the string at ring position x; slot N absorbs
+  // writes to the NIL link, N+1..N+256 are the 256 tree roots (right link only).
+  TreeNode nodes[kRingSize + 257];
+  // Decoder: 4096 bytes of history, then the 8192-byte block being filled.
+  std::uint8_t window[kWindowHistory + kBlock + kCopySlack];
+};
+
+WorkAreas* gAreas = nullptr;
+bool gFailStartup = false;
+std::uint64_t gSplayCount = 0;
+
+inline std::uint64_t Load64(const std::uint8_t* p) {
+  std::uint64_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+inline void Store64(std::uint8_t* p, std::uint64_t v) { std::memcpy(p, &v, sizeof v); }
+
+inline std::uint64_t BigEndian64(std::uint64_t v) {
+  if constexpr (std::endian::native == std::endian::little) {
+    return __builtin_bswap64(v);
+  } else {
+    return v;
+  }
+}
+
+// a when condition holds, else b, without a branch: for choices that go
+// either way about as often, where a guess would be wrong half the time.
+inline int Select(bool condition, int a, int b) {
+#if defined(__x86_64__)
+  asm("test %1, %1\n\tcmovne %2, %0" : "+r"(b) : "r"(static_cast<int>(condition)), "r"(a) : "cc");
+  return b;
+#else
+  const int mask = -static_cast<int>(condition);
+  return (a & mask) | (b & ~mask);
+#endif
+}
+
+inline std::uint64_t Select64(bool condition, std::uint64_t a, std::uint64_t b) {
+#if defined(__x86_64__)
+  asm("test %1, %1\n\tcmovne %2, %0" : "+r"(b) : "r"(static_cast<std::uint64_t>(condition)), "r"(a) : "cc");
+  return b;
+#else
+  const std::uint64_t mask = 0 - static_cast<std::uint64_t>(condition);
+  return (a & mask) | (b & ~mask);
+#endif
+}
+
+// Input side shared by both directions: bytes from the read callback's blocks.
+class BlockInput {
+ public:
+  BlockInput(std::uint8_t* buffer, const LzssReadFn& read) : buffer_(buffer), read_(read) {}
+
+  // One byte; false at the end of input (a later call asks the callback again).
+  inline bool Get(std::uint8_t& c) {
+    if (position_ < count_) {
+      c = buffer_[position_++];
+      return true;
+    }
+    return Refill(c);
+  }
+  std::size_t Available() const { return count_ - position_; }
+  const std::uint8_t* Cursor() const { return buffer_ + position_; }
+  void Advance(std::size_t n) { position_ += n; }
+
+ private:
+  bool Refill(std::uint8_t& c) {
+    std::uint16_t count = 0;
+    read_(buffer_, count);
+    if (count == 0) return false;
+    count_ = std::min<std::size_t>(count, kBlock);
+    position_ = 1;
+    c = buffer_[0];
+    return true;
+  }
+
+  std::uint8_t* buffer_;
+  const LzssReadFn& read_;
+  std::size_t position_ = kBlock;
+  std::size_t count_ = kBlock;
+};
+
+// ---------------------------------------------------------------- encoder
+
+class Encoder {
+ public:
+  Encoder(WorkAreas& a, const LzssReadFn& read, const LzssWriteFn& write)
+      : a_(a), text_(a.text), nodes_(a.nodes), in_(a.input, read), write_(write) {}
+
+  void Run();
+
+ private:
+  void InsertNode(int r);
+  void DeleteNode(int p);
+  void Splay(int x);
+  void Put(const std::uint8_t* bytes, std::size_t n);
+  void Flush(std::size_t count) {
+    std::uint16_t result = 0;
+    write_(a_.output, static_cast<std::uint16_t>(count), result);
+  }
+
+  std::uint16_t& lson(int x) { return nodes_[x].child[0]; }
+  std::uint16_t& rson(int x) { return nodes_[x].child[1]; }
+  std::uint16_t& dad(int x) { return nodes_[x].dad; }
+
+  WorkAreas& a_;
+  std::uint8_t* text_;
+  TreeNode* nodes_;
+  BlockInput in_;
+  const LzssWriteFn& write_;
+  std::size_t outPosition_ = 0;
+  int matchPosition_ = 0;
+  int matchLength_ = 0;
+};
+
+void Encoder::Put(const std::uint8_t* bytes, std::size_t n) {
+  if (outPosition_ + n < kBlock) {
+    std::memcpy(a_.output + outPosition_, bytes, n);
+    outPosition_ += n;
+    return;
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    a_.output[outPosition_++] = bytes[i];
+    if (outPosition_ == kBlock) {
+      Flush(kBlock);
+      outPosition_ = 0;
+    }
+  }
+}
+
+// Inserts the string text[r..r+17] into its tree; leaves the longest match
+// met on the way (the first node reaching a length keeps it) in
+// matchPosition_/matchLength_. A node with all 18 bytes equal is replaced by r.
+void Encoder::InsertNode(int r) {
+  TreeNode* const nodes = nodes_;
+  const std::uint8_t* const text = text_;
+  const std::uint8_t* const key = text + r;
+  // Key bytes 1..8 and 9..16 as big-endian numbers: comparing the numbers
+  // compares the bytes in order, and the highest differing bit gives the
+  // first differing byte.
+  const std::uint64_t key8 = BigEndian64(Load64(key + 1));
+  const std::uint64_t key16 = BigEndian64(Load64(key + 9));
+  const std::uint8_t key17 = key[17];
+  const auto node = static_cast<std::uint16_t>(r);
+  TreeNode& self = nodes[r];
+  self.child[0] = self.child[1] = kNil;
+  // What a step needs of a node: its two links and its bytes 1..8.
+  auto links = [nodes](int x) { return nodes[x].child[0] | (nodes[x].child[1] << 16); };
+  auto head = [text](int x) { return BigEndian64(Load64(text + x + 1)); };
+
+  int p = kRingSize + 1 + key[0];  // the tree's root: the first step takes its right link
+  int length = 0;
+  int position = 0;
+  int steps = 1;
+  int next = nodes[p].child[1];
+  if (next == kNil) {
+    nodes[p].child[1] = node;
+    self.dad = static_cast<std::uint16_t>(p);
+  } else {
+    // The walk keeps the next node's links and bytes in hand and fetches its
+    // children's while it compares, so a step waits for a compare, not for
+    // a load after the compare.
+    int nextLinks = links(next);
+    std::uint64_t nextHead = head(next);
+    for (;;) {
+      p = next;
+      const int left = nextLinks & 0xFFFF;
+      const int right = nextLinks >> 16;
+      const int leftLinks = links(left), rightLinks = links(right);  // slot N stands in for NIL
+      const std::uint64_t leftHead = head(left), rightHead = head(right);
+      // Compare bytes 1..17 of the key with the node's string.
+      int i;
+      bool goRight;
+      if (nextHead != key8) {
+        i = 1 + (std::countl_zero(key8 ^ nextHead) >> 3);
+        goRight = key8 > nextHead;
+      } else {
+        const std::uint64_t other16 = BigEndian64(Load64(text + p + 9));
+        if (other16 != key16) {
+          i = 9 + (std::countl_zero(key16 ^ other16) >> 3);
+          goRight = key16 > other16;
+        } else {
+          const int cmp = key17 - text[p + 17];
+          goRight = cmp >= 0;
+          i = cmp != 0 ? 17 : kMaxMatch;
+        }
+      }
+      // The first node on the path that reaches a length keeps it.
+      const bool longer = i > length;
+      position = Select(longer, p, position);
+      length = Select(longer, i, length);
+      if (i >= kMaxMatch) {
+        // Same 18 bytes: r takes p's place, p leaves the tree.
+        dad(r) = dad(p);
+        lson(r) = lson(p);
+        rson(r) = rson(p);
+        dad(lson(p)) = node;
+        dad(rson(p)) = node;
+        if (rson(dad(p)) == p) {
+          rson(dad(p)) = node;
+        } else {
+          lson(dad(p)) = node;
+        }
+        dad(p) = kNil;
+        break;
+      }
+      ++steps;
+      next = Select(goRight, right, left);
+      if (next == kNil) {
+        nodes[p].child[goRight ? 1 : 0] = node;
+        self.dad = static_cast<std::uint16_t>(p);
+        break;
+      }
+      nextLinks = Select(goRight, rightLinks, leftLinks);
+      nextHead = Select64(goRight, rightHead, leftHead);
+    }
+  }
+  matchPosition_ = position;
+  matchLength_ = length;
+  if (steps >= kSplaySteps) Splay(r);
+}
+
+// Rotates x up to the top of its tree by zig-zig / zig-zag steps and a final
+// single rotation; links above N are tree roots.
+void Encoder::Splay(int x) {
+  ++gSplayCount;
+  const auto ux = static_cast<std::uint16_t>(x);
+  for (;;) {
+    const int y = dad(x);
+    if (y > kRingSize) return;  // x hangs directly on its root
+    const int z = dad(y);
+    const auto uy = static_cast<std::uint16_t>(y);
+    if (z > kRingSize) {
+      int m;
+      if (x == lson(y)) {
+        m = rson(x);
+        lson(y) = static_cast<std::uint16_t>(m);
+        rson(x) = uy;
+      } else {
+        m = lson(x);
+        rson(y) = static_cast<std::uint16_t>(m);
+        lson(x) = uy;
+      }
+      rson(z) = ux;
+      dad(m) = uy;
+      dad(y) = ux;
+      dad(x) = static_cast<std::uint16_t>(z);
+      return;
+    }
+    const int w = dad(z);
+    const auto uz = static_cast<std::uint16_t>(z);
+    if (x == lson(y)) {
+      if (y == lson(z)) {
+        const std::uint16_t a = rson(y), b = rson(x);
+        lson(z) = a;
+        dad(a) = uz;
+        lson(y) = b;
+        dad(b) = uy;
+        rson(y) = uz;
+        rson(x) = uy;
+        dad(z) = uy;
+        dad(y) = ux;
+      } else {
+        const std::uint16_t a = lson(x), b = rson(x);
+        rson(z) = a;
+        dad(a) = uz;
+        lson(y) = b;
+        dad(b) = uy;
+        lson(x) = uz;
+        rson(x) = uy;
+        dad(y) = ux;
+        dad(z) = ux;
+      }
+    } else {
+      if (y == rson(z)) {
+        const std::uint16_t a = lson(y), b = lson(x);
+        rson(z) = a;
+        dad(a) = uz;
+        rson(y) = b;
+        dad(b) = uy;
+        lson(y) = uz;
+        lson(x) = uy;
+        dad(z) = uy;
+        dad(y) = ux;
+      } else {
+        const std::uint16_t a = rson(x), b = lson(x);
+        lson(z) = a;
+        dad(a) = uz;
+        rson(y) = b;
+        dad(b) = uy;
+        rson(x) = uz;
+        lson(x) = uy;
+        dad(y) = ux;
+        dad(z) = ux;
+      }
+    }
+    // Hang x where z hung.
+    if (w > kRingSize) {
+      rson(w) = ux;
+    } else if (lson(w) == z) {
+      lson(w) = ux;
+    } else {
+      rson(w) = ux;
+    }
+    dad(x) = static_cast<std::uint16_t>(w);
+  }
+}
+
+// Takes the string at p out of its tree.
+void Encoder::DeleteNode(int p) {
+  TreeNode& gone = nodes_[p];
+  if (gone.dad == kNil) return;
+  const int left = gone.child[0];
+  const int right = gone.child[1];
+  int q;
+  if (left == kNil || right == kNil) {
+    q = left + right - kNil;  // the only child, or NIL
+  } else {
+    // Two children: the largest node of the left subtree takes p's place.
+    q = left;
+    if (rson(q) != kNil) {
+      do {
+        q = rson(q);
+      } while (rson(q) != kNil);
+      rson(dad(q)) = lson(q);
+      dad(lson(q)) = dad(q);
+      lson(q) = static_cast<std::uint16_t>(left);
+      dad(left) = static_cast<std::uint16_t>(q);
+    }
+    rson(q) = static_cast<std::uint16_t>(right);
+    dad(right) = static_cast<std::uint16_t>(q);
+  }
+  const int parent = gone.dad;
+  dad(q) = static_cast<std::uint16_t>(parent);
+  // In p's parent, the link that pointed to p (right if it is p, else left).
+  TreeNode& up = nodes_[parent];
+  up.child[up.child[1] == p ? 1 : 0] = static_cast<std::uint16_t>(q);
+  gone.dad = kNil;
+}
+
+void Encoder::Run() {
+  // Per-stream reset: everything zero, then all trees empty.
+  std::memset(a_.text, 0, sizeof a_.text);
+  std::memset(a_.nodes, 0, sizeof a_.nodes);
+  for (int i = kRingSize + 1; i <= kRingSize + 256; ++i) rson(i) = kNil;
+  for (int i = 0; i < kRingSize; ++i) dad(i) = kNil;
+  gSplayCount = 0;
+
+  std::uint8_t code[17] = {};  // flags byte, then up to 8 units of 1 or 2 bytes
+  std::size_t codePointer = 1;
+  std::uint8_t mask = 1;
+  int s = 0;
+  int r = kStartPosition;
+
+  int len = 0;
+  std::uint8_t c;
+  while (len < kMaxMatch && in_.Get(c)) text_[r + len++] = c;
+  if (len == 0) {
+    Flush(0);
+    return;
+  }
+  for (int i = 1; i <= kMaxMatch; ++i) InsertNode(r - i);
+  InsertNode(r);
+  do {
+    if (matchLength_ > len) matchLength_ = len;
+    if (matchLength_ <= kThreshold) {
+      matchLength_ = 1;
+      code[0] = static_cast<std::uint8_t>(code[0] | mask);
+      code[codePointer++] = text_[r];
+    } else {
+      // Match: low 8 bits of the position, then its high 4 bits over length - 3.
+      code[codePointer++] = static_cast<std::uint8_t>(matchPosition_ & 0xFF);
+      code[codePointer++] =
+          static_cast<std::uint8_t>(((matchPosition_ >> 8) << 4) | (matchLength_ - (kThreshold + 1)));
+    }
+    mask = static_cast<std::uint8_t>(mask << 1);
+    if (mask == 0) {
+      Put(code, codePointer);
+      code[0] = 0;
+      codePointer = 1;
+      mask = 1;
+    }
+    const int last = matchLength_;
+    int i = 0;
+    for (; i < last && in_.Get(c); ++i) {
+      DeleteNode(s);
+      text_[s] = c;
+      if (s < kMaxMatch - 1) text_[s + kRingSize] = c;
+      s = (s + 1) & kRingMask;
+      r = (r + 1) & kRingMask;
+      InsertNode(r);
+    }
+    while (i++ < last) {
+      DeleteNode(s);
+      s = (s + 1) & kRingMask;
+      r = (r + 1) & kRingMask;
+      if (--len != 0) InsertNode(r);
+    }
+  } while (len > 0);
+  // The last group is always written, even when it holds no unit.
+  Put(code, codePointer);
+  Flush(outPosition_);
+}
+
+// ---------------------------------------------------------------- decoder
+
+class Decoder {
+ public:
+  Decoder(WorkAreas& a, const LzssReadFn& read, const LzssWriteFn& write)
+      : a_(a), block_(a.window + kWindowHistory), in_(a.input, read), write_(write) {}
+
+  void Run();
+
+ private:
+  // One output byte, handing the block over when it is full.
+  inline void Put(std::uint8_t c) {
+    block_[out_++] = c;
+    if (out_ == kBlock) HandOver();
+  }
+  void HandOver() {
+    std::uint16_t result = 0;
+    write_(block_, static_cast<std::uint16_t>(kBlock), result);
+    // The block's last 4096 bytes become the history in front of the next one.
+    std::memcpy(a_.window, block_ + kBlock - kWindowHistory, kWindowHistory);
+    out_ = 0;
+  }
+  // How far back the ring position lies from the byte at block offset out.
+  // A block is a whole number of rings long, so the write position of block
+  // offset out is always 4078 + out (mod 4096); position = write position
+  // means the byte written 4096 steps ago.
+  static inline std::size_t Distance(std::size_t out, int position) {
+    const std::size_t d = (static_cast<std::size_t>(kStartPosition) + out - static_cast<std::size_t>(position)) &
+                          static_cast<std::size_t>(kRingMask);
+    return d == 0 ? kRingSize : d;
+  }
+  // Copies a match from distance back; the source may overlap what it
+  // produces. Writes up to 24 bytes (the caller keeps the match's length of
+  // them): the block needs kCopySlack bytes of room.
+  static inline void CopyMatch(std::uint8_t* dst, std::size_t distance, std::size_t length) {
+    const std::uint8_t* src = dst - distance;
+    if (distance < kNearDistance) {
+      // Repeats of a short period, from bytes stored a moment ago in pieces
+      // of other sizes (wide loads over them would wait for the stores).
+      for (std::size_t k = 0; k < length; ++k) dst[k] = src[k];
+      return;
+    }
+    // Each 8-byte step reads only bytes already written.
+    Store64(dst, Load64(src));
+    Store64(dst + 8, Load64(src + 8));
+    Store64(dst + 16, Load64(src + 16));
+  }
+
+  WorkAreas& a_;
+  std::uint8_t* block_;
+  BlockInput in_;
+  const LzssWriteFn& write_;
+  std::size_t out_ = 0;
+};
+
+void Decoder::Run() {
+  std::memset(a_.window, 0, sizeof a_.window);  // the zero-filled ring
+  unsigned flags = 0;  // bit 8 and up: flag bits still left in the group
+  constexpr std::size_t kLongestGroup = 1 + 8 * 2;
+  constexpr std::size_t kLongestGroupOutput = 8 * kMaxMatch;
+  for (;;) {
+    if ((flags & 0x100) == 0) {
+      // At a group boundary: a whole group in the input and room for its
+      // output goes without per-byte checks.
+      if (in_.Available() >= kLongestGroup && out_ + kLongestGroupOutput + kCopySlack <= kBlock) {
+        const std::uint8_t* src = in_.Cursor();
+        const std::uint8_t* const start = src;
+        // The last places a whole group may start at, in the input and the block.
+        const std::uint8_t* const srcLimit = src + (in_.Available() - kLongestGroup);
+        std::uint8_t* const outStart = block_ + out_;
+        std::uint8_t* const dstLimit = block_ + (kBlock - kLongestGroupOutput - kCopySlack);
+        std::uint8_t* dst = outStart;
+        do {
+          unsigned bits = *src++;
+          int units = 8;
+          if (bits == 0xFF) {  // eight literals, as in stored or compressed files
+            std::memcpy(dst, src, 8);
+            dst += 8;
+            src += 8;
+            continue;
+          }
+          if (bits == 0x00) {  // eight matches, as in text
+            for (; units > 0; --units) {
+              const int position = src[0] | ((src[1] & 0xF0) << 4);
+              const std::size_t length = static_cast<std::size_t>(src[1] & 0x0F) + kThreshold + 1;
+              src += 2;
+              CopyMatch(dst, Distance(static_cast<std::size_t>(dst - block_), position), length);
+              dst += length;
+            }
+            continue;
+          }
+          for (;;) {
+            // A run of literals goes in one 8-byte move; bytes past the run
+            // are overwritten by what follows.
+            const int literals = std::countr_one(bits);
+            std::memcpy(dst, src, 8);
+            dst += literals;
+            src += literals;
+            units -= literals;
+            if (units == 0) break;
+            bits >>= literals + 1;
+            const int position = src[0] | ((src[1] & 0xF0) << 4);
+            const std::size_t length = static_cast<std::size_t>(src[1] & 0x0F) + kThreshold + 1;
+            src += 2;
+            CopyMatch(dst, Distance(static_cast<std::size_t>(dst - block_), position), length);
+            dst += length;
+            if (--units == 0) break;
+          }
+        } while (src <= srcLimit && dst <= dstLimit);
+        in_.Advance(static_cast<std::size_t>(src - start));
+        out_ += static_cast<std::size_t>(dst - outStart);
+        continue;
+      }
+      std::uint8_t c;
+      if (!in_.Get(c)) break;
+      flags = c | 0xFF00u;
+    }
+    if (flags & 1) {
+      std::uint8_t c;
+      if (!in_.Get(c)) break;
+      Put(c);
+    } else {
+      std::uint8_t b0, b1;
+      if (!in_.Get(b0) || !in_.Get(b1)) break;
+      const int position = b0 | ((b1 & 0xF0) << 4);
+      const int length = (b1 & 0x0F) + kThreshold + 1;
+      const std::size_t distance = Distance(out_, position);
+      for (int k = 0; k < length; ++k) Put(a_.window[kWindowHistory + out_ - distance]);
+    }
+    flags >>= 1;
+  }
+  std::uint16_t result = 0;
+  write_(block_, static_cast<std::uint16_t>(out_), result);
+}
+
+}  // namespace
+
+bool LzssStartup() {
+  if (gAreas) return true;
+  if (gFailStartup) return false;
+  gAreas = new (std::nothrow) WorkAreas;
+  return gAreas != nullptr;
+}
+
+void LzssShutdown() {
+  delete gAreas;
+  gAreas = nullptr;
+}
+
+bool LzssReady() { return gAreas != nullptr; }
+
+void LzssEncode(const LzssReadFn& read, const LzssWriteFn& write) {
+  if (!gAreas) return;
+  Encoder(*gAreas, read, write).Run();
+}
+
+void LzssDecode(const LzssReadFn& read, const LzssWriteFn& write) {
+  if (!gAreas) return;
+  Decoder(*gAreas, read, write).Run();
+}
+
+std::uint64_t LzssSplayCount() { return gSplayCount; }
+
+void LzssFailStartupForTesting(bool fail) { gFailStartup = fail; }
+
+}  // namespace dck

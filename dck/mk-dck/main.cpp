@@ -1,0 +1,15 @@
+// mk-dck - packs a web-page directory into a .dck archive for the SiteDeck door.
+#include <unistd.h>
+
+#include <iostream>
+
+#include "dck/console.h"
+#include "dck/packer.h"
+#include "platform/process.h"
+
+int main() {
+  return platform::RunMain([] {
+    dck::Console console(std::cin, std::cout, dck::LocaleIsUtf8(), isatty(STDIN_FILENO) && isatty(STDOUT_FILENO));
+    dck::RunPacker(console);
+  });
+}

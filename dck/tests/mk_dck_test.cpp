@@ -1,0 +1,216 @@
+// mk-dck through its prompts: directory replies, domains, listings, the
+// archive it writes and its messages.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "dck/packer.h"
+#include "dck/tests/dck_fixtures.h"
+#include "platform/clock.h"
+#include "platform/tests/temp_dir.h"
+
+using namespace dck;
+using namespace dck::testing;
+using testing_support::ScopedCwd;
+using testing_support::TempDir;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kTitle = "Sitedeck packager v0.1\341\n\n";
+const std::string kPrompts = "enter directory to pack: (\".\" for current): \ndomain [8]: \nDescription [50]: \n\n";
+
+struct Unpacked {
+  std::optional<PageArchiveHeader> header;
+  std::vector<std::pair<std::string, std::string>> files;
+  std::vector<std::int32_t> sizes;
+};
+
+Unpacked ReadArchive(const std::string& bytes) {
+  std::size_t pos = 0;
+  PageArchiveReader reader([&](std::uint8_t* buffer, std::size_t n) {
+    std::size_t k = std::min(n, bytes.size() - pos);
+    std::memcpy(buffer, bytes.data() + pos, k);
+    pos += k;
+    return k;
+  });
+  Unpacked out;
+  out.header = reader.ReadHeader();
+  LzssStartup();
+  while (auto entry = reader.NextEntry()) {
+    std::string data;
+    LzssDecode([&](std::uint8_t* b, std::uint16_t& c) { reader.ReadData(b, c); },
+               [&](const std::uint8_t* b, std::uint16_t c, std::uint16_t& r) {
+                 data.append(reinterpret_cast<const char*>(b), c);
+                 r = c;
+               });
+    out.files.emplace_back(entry->name.str(), data);
+    out.sizes.push_back(entry->packedSize);
+  }
+  LzssShutdown();
+  return out;
+}
+
+class MkDckTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directories(root_ / "work");
+    fs::create_directories(root_ / "pages");
+    root_.Write("pages/INDEX.HTM", "<html><body>Welcome</body></html>");
+    root_.Write("pages/LOGO.GIF", SampleRandom(30000));
+    root_.Write("pages/EMPTY.TXT", "");
+    fs::create_directories(root_ / "pages/SUBDIR");
+    root_.Write("pages/SUBDIR/SKIP.HTM", "not packed");
+  }
+
+  ToolRun Pack(const std::string& replies, bool terminal = false, bool utf8 = false) {
+    ScopedCwd cwd(root_ / "work");
+    return RunTool(replies, [](Console& c) { RunPacker(c); }, terminal, utf8);
+  }
+
+  platform::VirtualClock clock_{{2026, 12, 30}};
+  platform::ScopedClock scopedClock_{clock_};
+  TempDir root_;
+};
+
+TEST_F(MkDckTest, PacksEveryFileOfTheDirectoryIntoTheArchive) {
+  ToolRun run = Pack(root_ / "pages" + "\nMYPAGE\nModem stories and more\n");
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.output, kTitle + kPrompts + "files found: 3\n\ndck-file written \"mypage.dck\", ready to be uploaded to Sitedeck.\n");
+  ASSERT_TRUE(root_.Exists("work/MYPAGE.dck"));
+  Unpacked archive = ReadArchive(root_.Read("work/MYPAGE.dck"));
+  ASSERT_TRUE(archive.header);
+  EXPECT_EQ(archive.header->domain, "MYPAGE");
+  EXPECT_EQ(archive.header->description, "Modem stories and more");
+  EXPECT_EQ(archive.header->day, 30);
+  EXPECT_EQ(archive.header->month, 12);
+  EXPECT_EQ(archive.header->year, 2026);
+  using File = std::pair<std::string, std::string>;
+  EXPECT_EQ(archive.files, (std::vector<File>{{"EMPTY.TXT", ""},
+                                              {"INDEX.HTM", "<html><body>Welcome</body></html>"},
+                                              {"LOGO.GIF", SampleRandom(30000)}}));
+  EXPECT_EQ(archive.sizes[0], 0);
+  // The same directory and date give the same bytes.
+  std::string first = root_.Read("work/MYPAGE.dck");
+  Pack(root_ / "pages" + "\nMYPAGE\nModem stories and more\n");
+  EXPECT_EQ(root_.Read("work/MYPAGE.dck"), first);
+}
+
+TEST_F(MkDckTest, DirectoryRepliesWithTrailingSeparatorOrDotPackTheSameFiles) {
+  Pack(root_ / "pages" + "\nplain\nx\n");
+  const std::string expected = root_.Read("work/plain.dck");
+  ASSERT_FALSE(expected.empty());
+  for (const std::string& reply : {root_ / "pages" + "/", root_ / "pages" + "\\"}) {
+    Pack(reply + "\nplain\nx\n");
+    EXPECT_EQ(root_.Read("work/plain.dck"), expected) << reply;
+  }
+  // "." packs the current directory, without the archive being written there.
+  for (const char* name : {"INDEX.HTM", "LOGO.GIF", "EMPTY.TXT"}) fs::copy_file(root_ / ("pages/" + std::string(name)), root_ / ("work/" + std::string(name)));
+  ToolRun here = Pack(".\nplain\nx\n");
+  EXPECT_NE(here.output.find("files found: 3\n"), std::string::npos);
+  EXPECT_EQ(root_.Read("work/plain.dck"), expected);
+}
+
+TEST_F(MkDckTest, RepliesThatEndTheProgram) {
+  struct Case {
+    const char* what;
+    std::string replies;
+    std::string tail;  // output after the title
+  } cases[] = {
+      {"empty directory reply", "\nMYPAGE\nx\n", "enter directory to pack: (\".\" for current): \n"},
+      {"no reply at all", "", "enter directory to pack: (\".\" for current): "},
+      {"missing directory", root_ / "nowhere" + "\nMYPAGE\nx\n",
+       "enter directory to pack: (\".\" for current): \npackdir doesn't exist!\n"},
+      {"reserved DOORS", root_ / "pages" + "\nDOORS\nx\n", "enter directory to pack: (\".\" for current): \ndomain [8]: \n"},
+      {"reserved UPLOAD", root_ / "pages" + "\nUPLOAD\nx\n", "enter directory to pack: (\".\" for current): \ndomain [8]: \n"},
+      {"reserved DCK", root_ / "pages" + "\nDCK\nx\n", "enter directory to pack: (\".\" for current): \ndomain [8]: \n"},
+      {"a domain that names no directory", root_ / "pages" + "\nmy/page\nx\n",
+       "enter directory to pack: (\".\" for current): \ndomain [8]: \ninvalid domain!\n"},
+  };
+  for (const auto& c : cases) {
+    ToolRun run = Pack(c.replies);
+    EXPECT_EQ(run.exitCode, 0) << c.what;
+    EXPECT_EQ(run.output, kTitle + c.tail) << c.what;
+  }
+  EXPECT_TRUE(fs::is_empty(root_ / "work"));
+}
+
+TEST_F(MkDckTest, DomainsAreCutToEightAndKeepTheirCase) {
+  struct Case {
+    const char* typed;
+    const char* archive;
+    const char* shown;
+  } cases[] = {{"doors", "doors.dck", "doors.dck"},
+               {"VeryLongDomain", "VeryLong.dck", "verylong.dck"},
+               {"MYPAGE", "MYPAGE.dck", "mypage.dck"}};
+  for (const auto& c : cases) {
+    ToolRun run = Pack(root_ / "pages" + "\n" + c.typed + "\nx\n");
+    EXPECT_NE(run.output.find(std::string("dck-file written \"") + c.shown + "\""), std::string::npos) << c.typed;
+    ASSERT_TRUE(root_.Exists(std::string("work/") + c.archive)) << c.typed;
+    EXPECT_EQ(ReadArchive(root_.Read(std::string("work/") + c.archive)).header->domain.size(), std::min<std::size_t>(8, strlen(c.typed)));
+  }
+}
+
+TEST_F(MkDckTest, DirectoriesWithoutFilesWriteNoArchive) {
+  fs::create_directories(root_ / "empty");
+  fs::create_directories(root_ / "dirs/A");
+  fs::create_directories(root_ / "dirs/B");
+  for (const std::string& dir : {root_ / "empty", root_ / "dirs"}) {
+    ToolRun run = Pack(dir + "\nMYPAGE\nx\n");
+    EXPECT_EQ(run.output, kTitle + kPrompts + "no files found!") << dir;
+  }
+  EXPECT_TRUE(fs::is_empty(root_ / "work"));
+}
+
+TEST_F(MkDckTest, NamesTheLayoutCannotCarryAreSkippedWithAMessage) {
+  root_.Write("pages/a-long-file-name.html", "too long");
+  ToolRun run = Pack(root_ / "pages" + "\nMYPAGE\nx\n");
+  EXPECT_NE(run.output.find("- skipping a-long-file-name.html: names are at most 12 characters\nfiles found: 3\n"),
+            std::string::npos);
+  Unpacked archive = ReadArchive(root_.Read("work/MYPAGE.dck"));
+  EXPECT_EQ(archive.files.size(), 3u);  // the count printed is the entries written
+}
+
+TEST_F(MkDckTest, FilesOf2GiBOrMoreAreRefused) {
+  {
+    std::ofstream big(root_ / "pages/BIG.BIN");
+  }
+  fs::resize_file(root_ / "pages/BIG.BIN", 0x80000000ull);  // sparse: takes no disk
+  ToolRun run = Pack(root_ / "pages" + "\nMYPAGE\nx\n");
+  EXPECT_NE(run.output.find("- skipping BIG.BIN: files must be smaller than 2 GiB\nfiles found: 3\n"), std::string::npos);
+  EXPECT_EQ(ReadArchive(root_.Read("work/MYPAGE.dck")).files.size(), 3u);
+}
+
+TEST_F(MkDckTest, ScreenIsClearedOnlyOnATerminalAndCp437ShowsAsUtf8) {
+  ToolRun terminal = Pack("", true, true);
+  EXPECT_EQ(terminal.output.rfind("\033[2J\033[HSitedeck packager v0.1\xC3\x9F\n\n", 0), 0u);
+  ToolRun pipe = Pack("");
+  EXPECT_EQ(pipe.output.find('\033'), std::string::npos);
+}
+
+TEST_F(MkDckTest, Utf8RepliesBecomeCp437InTheArchive) {
+  Pack(root_ / "pages" + "\nMYPAGE\nM\xC3\xBCller's \xE2\x96\x91 page\n", false, true);
+  EXPECT_EQ(ReadArchive(root_.Read("work/MYPAGE.dck")).header->description, "M\x81ller's \xB0 page");
+}
+
+TEST_F(MkDckTest, WithoutCodecWorkAreasEveryEntryIsEmpty) {
+  LzssFailStartupForTesting(true);
+  ToolRun run = Pack(root_ / "pages" + "\nMYPAGE\nx\n");
+  LzssFailStartupForTesting(false);
+  EXPECT_EQ(run.exitCode, 0);
+  Unpacked archive = ReadArchive(root_.Read("work/MYPAGE.dck"));
+  EXPECT_EQ(archive.sizes, (std::vector<std::int32_t>{0, 0, 0}));
+  EXPECT_EQ(root_.Read("work/MYPAGE.dck").size(), 168u + 3 * 17);
+}
+
+TEST_F(MkDckTest, AFailedFileOperationStopsWithAnErrorReport) {
+  fs::create_directories(root_ / "work/MYPAGE.dck");  // the archive cannot be created
+  ToolRun run = Pack(root_ / "pages" + "\nMYPAGE\nx\n");
+  EXPECT_NE(run.exitCode, 0);
+  EXPECT_NE(run.output.find("error: cannot create \"MYPAGE.dck\": Is a directory\n"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,115 @@
+// fossil.cpp - the FOSSIL driver's functions over the caller's link, and hanging up.
+#include <cstdio>
+#include <memory>
+
+#include "doorkit/doorkit.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/keyboard.h"
+#include "platform/link.h"
+
+namespace doorkit {
+namespace {
+
+platform::Link* gLink = nullptr;
+std::unique_ptr<platform::Link> gOwnedLink;
+
+void UseLink(platform::Link* link) {
+  if (gLink) platform::UnregisterFlushable(gLink);
+  gLink = link;
+  if (gLink) platform::RegisterFlushable(gLink);
+}
+
+bool OpenDoorLink() {
+  if (gLink) return true;
+  std::string description = DoorLinkDescription();
+  std::string error;
+  std::unique_ptr<platform::Link> link;
+  link = platform::OpenLink(description, &error);
+  if (!link) {
+    // For the board's log: which link could not be used, and why.
+    std::fprintf(stderr, "keyfray: link \"%s\": %s\n", description.c_str(),
+                 error.c_str());
+    return false;
+  }
+  gOwnedLink = std::move(link);
+  UseLink(gOwnedLink.get());
+  return true;
+}
+
+}  // namespace
+
+std::string DoorLinkDescription() {
+  const DoorSession& s = Door();
+  if (!s.linkDescription.empty()) return s.linkDescription.str();
+  if (auto env = platform::GetEnv("DOOR_LINK"); env && !env->empty()) return *env;
+  return platform::LinkDescriptionForComPort(s.comPort);
+}
+
+void SetDoorLink(platform::Link* link) {
+  UseLink(link);
+  gOwnedLink.reset();
+}
+
+platform::Link* DoorLink() { return gLink; }
+
+bool FossilDetect() { return OpenDoorLink() && gLink->Activate(); }
+
+void FossilActivate() {
+  if (OpenDoorLink()) gLink->Activate();
+}
+
+void FossilDeactivate() {
+  if (!gLink) return;
+  platform::FlushOutputs();
+  gLink->Deactivate();
+}
+
+bool FossilCarrier() { return !Door().localMode && gLink && gLink->Carrier(); }
+
+bool FossilCharWaiting() { return !Door().localMode && gLink && gLink->CharWaiting(); }
+
+std::uint8_t FossilReceive() {
+  if (!gLink) return 0;
+  for (;;) {
+    int c = gLink->Receive();
+    if (c >= 0) return static_cast<std::uint8_t>(c);
+    if (!gLink->Carrier()) return 0;
+    platform::Waitable* sources[] = {gLink};
+    if (!platform::WaitForInput(sources, 1000000) && platform::GetClock().IsVirtual() && !gLink->NextDueUs())
+      return 0;  // a test link with nothing left to send
+  }
+}
+
+void FossilSend(std::uint8_t ch) {
+  if (gLink) gLink->Send(ch);
+}
+
+void FossilDrain() {
+  if (!Door().localMode && gLink) gLink->Drain();
+}
+
+void FossilSetDtr(bool on) {
+  if (gLink) gLink->SetDtr(on);
+}
+
+bool DoorHangUp() {
+  FossilDrain();
+  platform::LocalKeyboard().Flush();
+  FossilSetDtr(false);
+  DoorDelay(30);
+  FossilSetDtr(true);
+  // A modem that keeps the line after DTR dropped gets the escape and hang-up commands.
+  for (int attempt = 0; attempt < 7 && FossilCarrier(); ++attempt) {
+    FossilDrain();
+    platform::LocalKeyboard().Flush();
+    DoorDelay(50);
+    DoorWrite("+++");
+    DoorDelay(150);
+    DoorWrite("ATH0\r\n");
+    DoorDelay(150);
+  }
+  return !FossilCarrier();
+}
+
+}  // namespace doorkit

@@ -1,0 +1,37 @@
+// shell.cpp - the sysop's shell on the local terminal, with the caller's link
+// let go meanwhile and EXITINFO.BBS written, as for any program the board runs.
+#include <string>
+#include <vector>
+
+#include "doorkit/doorkit.h"
+#include "platform/files.h"
+#include "platform/terminal.h"
+#include "platform/textscreen.h"
+
+namespace doorkit {
+
+void DoorShell(std::string_view command) {
+  const std::string directory = platform::CurrentDirectory();
+  DoorClrScr();
+  std::vector<std::string> args;
+  if (!command.empty()) {
+    args = {"-c", std::string(command)};
+  } else {
+    constexpr std::string_view kHold = "Please hold on while formatting some hard drives...";
+    DoorGotoXY(40 - static_cast<int>(kHold.size()) / 2, 1);
+    DoorTextColor(15);
+    DoorWrite(kHold);
+    DoorGotoXY(1, 2);
+    DoorTextColor(8);
+    DoorSeparator();
+    platform::LocalScreen().TextColor(7);
+    StatusBarClear();
+    DoorDelay(20);
+  }
+  DoorDone();
+  platform::RunOnTerminal(platform::ShellProgram(), args);  // its result is not reported
+  DoorOpenPort();
+  platform::ChangeDirectory(directory);
+}
+
+}  // namespace doorkit

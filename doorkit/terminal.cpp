@@ -1,0 +1,28 @@
+// terminal.cpp - the sysop's terminal: the local screen and keyboard on the
+// controlling terminal, when the door has one the caller is not using.
+#include <unistd.h>
+
+#include "doorkit/doorkit.h"
+#include "platform/link.h"
+#include "platform/terminal.h"
+
+namespace doorkit {
+
+bool StartLocalTerminal() {
+  if (platform::LocalTerminalAttached()) return true;
+  platform::TerminalOptions options;
+  // A board that runs the door on a pseudo-terminal makes it the controlling
+  // terminal and hands it to the caller ("stdio"): the local screen stays off it.
+  if (!Door().localMode) {
+    std::string error;
+    if (auto link = platform::ParseLinkDescription(DoorLinkDescription(), &error)) {
+      if (link->kind == platform::LinkDescription::Kind::Stdio) options.linkFd = 0;
+      if (link->kind == platform::LinkDescription::Kind::Descriptor) options.linkFd = link->fd;
+    }
+  }
+  return platform::AttachLocalTerminal(options);
+}
+
+bool StandardErrorIsTerminal() { return ::isatty(2) == 1; }
+
+}  // namespace doorkit

@@ -1,0 +1,113 @@
+// door_fixture.h - a headless door for tests: virtual clock, scripted local
+// keys, an in-memory caller's link and drop files in a scratch directory.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "doorkit/doorkit.h"
+#include "platform/clock.h"
+#include "platform/keyboard.h"
+#include "platform/link.h"
+#include "platform/process.h"
+#include "platform/random.h"
+#include "platform/tests/temp_dir.h"
+#include "platform/textscreen.h"
+
+namespace doorkit_test {
+
+inline constexpr std::uint64_t kMs = 1000;
+inline constexpr std::uint64_t kSecond = 1000 * kMs;
+
+class DoorTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* name : {"RA", "PB", "PROBOARD", "IMPACT", "DOOR_LINK"}) unsetenv(name);
+    doorkit::ResetDoorSession();
+    doorkit::AnsiInit();
+    platform::LocalScreen().SetMode(25);
+    platform::LocalKeyboard().ClearSources();
+    platform::LocalKeyboard().Flush();
+    platform::LocalKeyboard().AddSource(&keys);
+    doorkit::SetDoorLink(&link);
+    platform::GetRandom().Seed(1);
+  }
+  void TearDown() override {
+    doorkit::SetDoorLink(nullptr);
+    platform::LocalKeyboard().ClearSources();
+    platform::LocalKeyboard().Flush();
+    for (const char* name : {"RA", "PB", "PROBOARD", "IMPACT", "DOOR_LINK"}) unsetenv(name);
+  }
+
+  // An EXITINFO.BBS record for a caller.
+  doorkit::ExitInfoRecord Record(std::string_view name, std::uint16_t timeLeft, std::uint16_t baud = 0) {
+    doorkit::ExitInfoRecord r;
+    r.setUserName(name);
+    r.setUserLocation("Lakeside");
+    r.setSecurityLevel(100);
+    r.setTimeLeft(timeLeft);
+    r.setMinutesUsed(10);
+    r.setBaudRate(baud);
+    return r;
+  }
+  void WriteDropFiles(std::uint16_t timeLeft = 30, std::uint16_t baud = 0, std::string_view port = "COM1") {
+    ASSERT_TRUE(doorkit::WriteExitInfoFile(dir / "EXITINFO.BBS", Record("Jane Caller", timeLeft, baud)));
+    dir.Write("DORINFO1.DEF", "BOARD\r\nSYSOP\r\nNAME\r\n" + std::string(port) + "\r\n");
+  }
+  doorkit::ExitInfoRecord WrittenBack() {
+    doorkit::ExitInfoRecord r;
+    EXPECT_TRUE(doorkit::ReadExitInfoFile(dir / "EXITINFO.BBS", r));
+    return r;
+  }
+
+  // Runs fn; the exit code it ended the program with, or -1 when it returned.
+  template <typename Fn>
+  int ExitCodeOf(Fn fn) {
+    try {
+      fn();
+    } catch (const platform::ProgramExit& e) {
+      return e.code;
+    }
+    return -1;
+  }
+
+  // DoorInit with args after the program name.
+  int Start(std::vector<std::string> args) {
+    args.insert(args.begin(), "/usr/local/bbs/doors/keyfray");
+    doorkit::SetDoorArguments(args);
+    return ExitCodeOf([] { doorkit::DoorInit(); });
+  }
+  // A caller connected on the link, drop files in dir, 25-line screen.
+  void StartCaller(std::uint16_t timeLeft = 30, std::vector<std::string> more = {}) {
+    WriteDropFiles(timeLeft);
+    setenv("RA", "/bbs/ra", 1);
+    std::vector<std::string> args{"/D:" + dir.path()};
+    args.insert(args.end(), more.begin(), more.end());
+    ASSERT_EQ(Start(args), -1);
+    Sent();
+    link.sent.clear();
+  }
+
+  std::string Sent() {
+    platform::FlushOutputs();
+    return link.sent;
+  }
+  std::string Row(int row) { return platform::LocalScreen().RowText(row); }
+
+  platform::VirtualClock clock;
+  platform::ScopedClock scopedClock{clock};
+  platform::ScriptedKeys keys;
+  platform::MemoryLink link;
+  testing_support::TempDir dir;
+};
+
+// Trailing blanks removed.
+inline std::string Trimmed(std::string s) {
+  s.erase(s.find_last_not_of(' ') + 1);
+  return s;
+}
+
+}  // namespace doorkit_test

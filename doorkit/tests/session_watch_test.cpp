@@ -1,0 +1,94 @@
+// The session watch: minutes charged as the wall clock turns, warnings, the time-out.
+#include "doorkit/tests/door_fixture.h"
+
+using namespace doorkit;
+using namespace doorkit_test;
+
+namespace {
+
+class Watch : public DoorTest {};
+
+TEST_F(Watch, ThreeMinutesLeftGivesBothNoticesThenTimesOut) {
+  clock.SetTime({12, 0, 30, 0});
+  StartCaller(3);
+  EXPECT_EQ(ExitCodeOf([] { DoorReadKey(); }), 0);  // nobody types: the time runs out
+  const std::string sent = Sent();
+  const auto two = sent.find("You only have 2 minutes left");
+  const auto one = sent.find("You only have 1 minute left");
+  const auto up = sent.find("Time's up dude!");
+  ASSERT_NE(two, std::string::npos);
+  ASSERT_NE(one, std::string::npos);
+  ASSERT_NE(up, std::string::npos);
+  EXPECT_LT(two, one);
+  EXPECT_LT(one, up);
+  // Centred on row 1, the notice in bright white.
+  EXPECT_NE(sent.find("\033[1;26H\033[1;37mYou only have 2 minutes left"), std::string::npos);
+  EXPECT_NE(sent.find("\033[1;33H\033[1;37mTime's up dude!"), std::string::npos);
+  EXPECT_EQ(link.dtrChanges, (std::vector<bool>{false, true}));  // hung up
+  EXPECT_EQ(WrittenBack().timeLeft(), 0);
+  EXPECT_EQ(WrittenBack().minutesUsed(), 13);
+  // The first minute turned 30 seconds after the start.
+  EXPECT_GE(clock.ElapsedUs(), (30 + 120) * kSecond);
+  EXPECT_LT(clock.ElapsedUs(), (30 + 180) * kSecond);
+}
+
+TEST_F(Watch, MidnightChargesTheMinutesAcrossIt) {
+  clock.SetTime({23, 59, 10, 0});
+  StartCaller(30);
+  clock.SetTime({0, 1, 5, 0});
+  ChargeElapsedTime();
+  EXPECT_EQ(Door().timeLeft(), 28);
+  EXPECT_EQ(Door().minutesUsed(), 12);
+  EXPECT_EQ(Door().lastClock[0], 0);
+  EXPECT_EQ(Door().lastClock[1], 1);
+}
+
+TEST_F(Watch, SecondsAreIgnored) {
+  clock.SetTime({12, 0, 59, 99});
+  StartCaller(30);
+  clock.SetTime({12, 1, 0, 0});
+  SessionWatch();
+  EXPECT_EQ(Door().timeLeft(), 29);
+}
+
+TEST_F(Watch, TimerOffKeepsTheTime) {
+  StartCaller(30, {"/T"});
+  clock.Advance(10 * 60 * kSecond);
+  SessionWatch();
+  EXPECT_EQ(Door().timeLeft(), 30);
+  EXPECT_EQ(Door().minutesUsed(), 10);
+}
+
+TEST_F(Watch, StatusBarFollowsTheTime) {
+  StartCaller(30);
+  SessionWatch();
+  EXPECT_TRUE(Row(25).ends_with("time:30 "));
+  clock.Advance(60 * kSecond);
+  SessionWatch();
+  EXPECT_TRUE(Row(25).ends_with("time:29 "));
+}
+
+TEST_F(Watch, AChargeThatWrapsBelowZeroIsATimeOut) {
+  // Three minutes left and ten gone at once; or a caller who came in with none.
+  struct Case { std::uint16_t timeLeft; int minutes; } cases[] = {{3, 10}, {0, 1}};
+  for (const Case& c : cases) {
+    ResetDoorSession();
+    link.carrier = true;  // the time-out before hung up
+    StartCaller(c.timeLeft);
+    SessionWatch();
+    clock.Advance(static_cast<std::uint64_t>(c.minutes) * 60 * kSecond);
+    EXPECT_EQ(ExitCodeOf([] { SessionWatch(); }), 0) << c.timeLeft;
+    EXPECT_NE(Sent().find("Time's up dude!"), std::string::npos) << c.timeLeft;
+  }
+}
+
+TEST_F(Watch, BusySysopStopsTheWatch) {
+  StartCaller(30);
+  Door().sysopBusy = true;
+  link.carrier = false;
+  clock.Advance(5 * 60 * kSecond);
+  SessionWatch();
+  EXPECT_EQ(Door().timeLeft(), 30);
+}
+
+}  // namespace

@@ -1,0 +1,261 @@
+// The test door run as a board runs a door: a child process with drop files,
+// the caller on a socket pair, and (for "stdio") a pseudo-terminal as the
+// sysop's terminal.
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "doorkit/exitinfo.h"
+#include "platform/tests/temp_dir.h"
+
+namespace {
+
+using testing_support::TempDir;
+
+class TestDoor : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    doorkit::ExitInfoRecord r;
+    r.setUserName("Jane Caller");
+    r.setUserLocation("Lakeside");
+    r.setTimeLeft(30);
+    r.setMinutesUsed(10);
+    ASSERT_TRUE(doorkit::WriteExitInfoFile(dir / "EXITINFO.BBS", r));
+    int pair[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+    caller = pair[0];
+    doorEnd = pair[1];
+  }
+  void TearDown() override {
+    if (caller >= 0) ::close(caller);
+    if (doorEnd >= 0) ::close(doorEnd);
+    if (master >= 0) ::close(master);
+    if (pid > 0) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+    }
+  }
+
+  // Starts the door with the link description; "stdio" puts the door's end
+  // on standard input and output and gives the door a pseudo-terminal of its own.
+  // callerOnTerminal: the board's way with "stdio": the caller is on a
+  // pseudo-terminal that is also the door's controlling terminal.
+  void Start(const std::string& link, bool sysopTerminal = false, bool callerOnTerminal = false) {
+    int slave = -1;
+    if (sysopTerminal || callerOnTerminal) {
+      struct winsize size{};
+      size.ws_row = 25;
+      size.ws_col = 80;
+      ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, &size), 0);
+    }
+    const std::string linkArg = link == "stdio" ? "/L:stdio" : "/L:fd:" + std::to_string(doorEnd) + link;
+    const std::string dropArg = "/D:" + dir.path();
+    const std::string logPath = dir / "door.log";
+    pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      ::setsid();  // no controlling terminal unless the test gives one
+      if (slave >= 0) {
+        ::ioctl(slave, TIOCSCTTY, 0);
+        ::close(master);
+      }
+      ::close(caller);
+      int flags = ::fcntl(doorEnd, F_GETFD);
+      ::fcntl(doorEnd, F_SETFD, flags & ~FD_CLOEXEC);
+      if (callerOnTerminal) {
+        ::dup2(slave, 0);
+        ::dup2(slave, 1);
+      } else if (link == "stdio") {
+        ::dup2(doorEnd, 0);
+        ::dup2(doorEnd, 1);
+      }
+      int log = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      ::dup2(log, 2);
+      ::setenv("RA", "/bbs/ra", 1);
+      ::setenv("TERM", "xterm", 1);
+      ::unsetenv("DOOR_LINK");
+      ::execl(TESTDOOR_BINARY, "testdoor", dropArg.c_str(), linkArg.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    if (slave >= 0) ::close(slave);
+    ::close(doorEnd);
+    doorEnd = -1;
+    if (callerOnTerminal) {  // the caller reads and types on the terminal's master side
+      ::close(caller);
+      caller = master;
+      master = -1;
+    }
+  }
+
+  // Reads what the caller gets until it contains what (the sysop's terminal is
+  // read meanwhile, so the door never blocks on it). Gives up after 10 s.
+  bool ReadUntil(const std::string& what) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (received.find(what) == std::string::npos) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      pollfd fds[2] = {{caller, POLLIN, 0}, {master, POLLIN, 0}};
+      if (::poll(fds, master >= 0 ? 2 : 1, 200) <= 0) continue;
+      char buf[4096];
+      if (fds[0].revents) {
+        ssize_t n = ::read(caller, buf, sizeof buf);
+        if (n <= 0) return false;
+        received.append(buf, static_cast<std::size_t>(n));
+      }
+      if (master >= 0 && fds[1].revents) {
+        ssize_t n = ::read(master, buf, sizeof buf);
+        if (n > 0) sysopScreen.append(buf, static_cast<std::size_t>(n));
+      }
+    }
+    return true;
+  }
+  void Type(const std::string& bytes) { ASSERT_EQ(::write(caller, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
+
+  // The door's exit code (-1 when it did not end by itself within 10 s).
+  int Wait() {
+    for (int i = 0; i < 1000; ++i) {
+      int status = 0;
+      pid_t r = ::waitpid(pid, &status, WNOHANG);
+      if (r == pid) {
+        pid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      }
+      if (master >= 0) {  // keep the sysop's terminal drained
+        char buf[4096];
+        pollfd p{master, POLLIN, 0};
+        if (::poll(&p, 1, 0) > 0) {
+          ssize_t n = ::read(master, buf, sizeof buf);
+          if (n > 0) sysopScreen.append(buf, static_cast<std::size_t>(n));
+        }
+      }
+      ::usleep(10000);
+    }
+    return -1;
+  }
+  // EXITINFO.BBS was replaced by the door's record: same caller, minutes moved
+  // from "left" to "used" (the sum stays), one record long.
+  void ExpectWrittenBack(ino_t before) {
+    EXPECT_NE(RecordInode(), before);
+    EXPECT_EQ(dir.Read("EXITINFO.BBS").size(), doorkit::kExitInfoSize);
+    doorkit::ExitInfoRecord back;
+    ASSERT_TRUE(doorkit::ReadExitInfoFile(dir / "EXITINFO.BBS", back));
+    EXPECT_EQ(back.userName(), "Jane Caller");
+    EXPECT_EQ(back.userLocation(), "Lakeside");
+    EXPECT_EQ(back.timeLeft() + back.minutesUsed(), 40);
+  }
+  ino_t RecordInode() {
+    struct stat st{};
+    ::stat((dir / "EXITINFO.BBS").c_str(), &st);
+    return st.st_ino;
+  }
+
+  TempDir dir;
+  int caller = -1, doorEnd = -1, master = -1;
+  pid_t pid = -1;
+  std::string received, sysopScreen;
+};
+
+TEST_F(TestDoor, GreetsEchoesAndEndsOverASocket) {
+  Start("");
+  ASSERT_TRUE(ReadUntil("Keys:")) << received;
+  EXPECT_NE(received.find("\033[0;37m\033[40m\033[2J\033[1;33mHello Jane Caller\n\r\033[0;37mKeys:"), std::string::npos);
+  Type("ab\033[A");
+  ASSERT_TRUE(ReadUntil("ab<1>")) << received;
+  Type(std::string("\0H", 2) + "\033");
+  ASSERT_TRUE(ReadUntil("<1><27>")) << received;  // a lone Esc after its wait
+  Type("q");
+  ASSERT_TRUE(ReadUntil("Bye")) << received;
+  EXPECT_EQ(Wait(), 0);
+  doorkit::ExitInfoRecord back;
+  ASSERT_TRUE(doorkit::ReadExitInfoFile(dir / "EXITINFO.BBS", back));
+  EXPECT_EQ(back.userName(), "Jane Caller");
+  EXPECT_EQ(back.timeLeft() + back.minutesUsed(), 40);
+}
+
+TEST_F(TestDoor, CarrierLossAtAKeyWaitEndsWithCodeOneAndWritesBack) {
+  const ino_t before = RecordInode();
+  Start("");
+  ASSERT_TRUE(ReadUntil("Keys:")) << received;
+  ::close(caller);
+  caller = -1;
+  EXPECT_EQ(Wait(), 1);
+  EXPECT_NE(dir.Read("door.log").find("CARRIER LOST!"), std::string::npos) << dir.Read("door.log");
+  ExpectWrittenBack(before);
+}
+
+TEST_F(TestDoor, CarrierLossRightAfterAKeyEndsWithCodeOneAndWritesBack) {
+  const ino_t before = RecordInode();
+  Start("");
+  ASSERT_TRUE(ReadUntil("Keys:")) << received;
+  Type("x");
+  ::close(caller);  // gone while the door echoes
+  caller = -1;
+  EXPECT_EQ(Wait(), 1);
+  EXPECT_NE(dir.Read("door.log").find("CARRIER LOST!"), std::string::npos) << dir.Read("door.log");
+  ExpectWrittenBack(before);
+}
+
+TEST_F(TestDoor, StdioOnTheControllingTerminalKeepsTheLocalScreenOffIt) {
+  Start("stdio", false, true);
+  ASSERT_TRUE(ReadUntil("Keys:")) << received;
+  Type("q");
+  ASSERT_TRUE(ReadUntil("Bye")) << received;
+  EXPECT_EQ(Wait(), 0);
+  EXPECT_NE(received.find("Hello Jane Caller"), std::string::npos);
+  EXPECT_EQ(received.find("\033[?1049h"), std::string::npos);  // no curses screen for the caller
+  EXPECT_EQ(received.find("Jane Caller of Lakeside"), std::string::npos);  // nor the status bar
+}
+
+TEST_F(TestDoor, TelnetCommandsNeverReachTheDoorAsKeys) {
+  Start(",telnet");
+  ASSERT_TRUE(ReadUntil("Keys:")) << received;
+  Type("\377\373\001x\377\375\003y#");  // WILL ECHO, x, DO SGA, y, then # (the door sends a 255)
+  ASSERT_TRUE(ReadUntil("xy\377\377")) << received;
+  Type("q");
+  ASSERT_TRUE(ReadUntil("Bye")) << received;
+  const std::string afterKeys = received.substr(received.find("Keys:"));
+  EXPECT_NE(afterKeys.find("xy\377\377\n\r"), std::string::npos) << ::testing::PrintToString(afterKeys);  // the 255 sent goes out doubled
+  EXPECT_EQ(Wait(), 0);
+}
+
+TEST_F(TestDoor, RunTimeErrorIsReportedAndEndsWithCodeOne) {
+  Start("");
+  ASSERT_TRUE(ReadUntil("Keys:")) << received;
+  Type("!");
+  EXPECT_EQ(Wait(), 1);
+  const std::string log = dir.Read("door.log");
+  EXPECT_NE(log.find("Error! Runtime error occurred!"), std::string::npos) << log;
+  EXPECT_NE(log.find("   Fatal Error (Range check error)"), std::string::npos) << log;
+  EXPECT_NE(log.find("   Code = #201  Address = "), std::string::npos) << log;
+}
+
+TEST_F(TestDoor, StartUpFailureGoesToTheLog) {
+  Start(",bogus");
+  EXPECT_EQ(Wait(), 8);
+  EXPECT_NE(dir.Read("door.log").find("FOSSIL driver not detected"), std::string::npos) << dir.Read("door.log");
+}
+
+TEST_F(TestDoor, StdioCallerWithTheSysopOnAPseudoTerminal) {
+  Start("stdio", true);
+  ASSERT_TRUE(ReadUntil("Keys:")) << received;
+  // The sysop's keys reach the door; the local screen shows the caller's screen.
+  ASSERT_EQ(::write(master, "z", 1), 1);
+  ASSERT_TRUE(ReadUntil("z")) << received;
+  Type("q");
+  ASSERT_TRUE(ReadUntil("Bye")) << received;
+  EXPECT_EQ(Wait(), 0);
+  EXPECT_NE(sysopScreen.find("Hello Jane Caller"), std::string::npos) << sysopScreen;
+  EXPECT_NE(sysopScreen.find("Jane Caller of Lakeside"), std::string::npos);  // the status bar
+}
+
+}  // namespace

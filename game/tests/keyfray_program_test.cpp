@@ -1,0 +1,219 @@
+// keyfray_program_test.cpp - keyfray run as a board runs it: its own copy in
+// a scratch directory, drop files, the caller on a connected socket (fd:N).
+// The test plays a solo round as a caller, reading the word off the screen
+// it receives, then leaves through the menu.
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <regex>
+
+#include "doorkit/exitinfo.h"
+#include "game/game.h"
+#include "platform/tests/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class KeyfrayProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // The program keeps its files beside itself: give it a directory of its own.
+    for (const char* f : {"keyfray", "KEYFRAY.DAT", "KEYFRAY.ANS", "HELP1.ANS", "HELP2.ANS", "HELP3.ANS"}) {
+      fs::copy_file(fs::path(KEYFRAY_BIN_DIR) / f, fs::path(dir.path()) / f);
+    }
+    fs::create_directory(dir / "drop");
+    doorkit::ExitInfoRecord r;
+    r.setUserName("Zed Caller");
+    r.setUserLocation("Nowhere");
+    r.setSecurityLevel(50);
+    r.setTimeLeft(45);
+    r.setMinutesUsed(5);
+    r.setBaudRate(33600);
+    ASSERT_TRUE(doorkit::WriteExitInfoFile(dir / "drop/EXITINFO.BBS", r));
+  }
+
+  // keyfray on a pseudo-terminal of 80x25 as its controlling terminal, as a
+  // sysop starts it by hand: the local screen and keyboard are the terminal.
+  void LaunchOnTerminal(const std::vector<std::string>& args) {
+    int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    winsize size{};
+    size.ws_row = 25;
+    size.ws_col = 80;
+    ASSERT_EQ(ioctl(master, TIOCSWINSZ, &size), 0);
+    const std::string slave = ptsname(master);
+    child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      setsid();
+      int fd = open(slave.c_str(), O_RDWR);  // becomes the controlling terminal
+      if (fd < 0) _exit(126);
+      dup2(fd, 0);
+      dup2(fd, 1);
+      dup2(fd, 2);
+      setenv("TERM", "xterm", 1);
+      std::string exe = dir / "keyfray";
+      std::vector<char*> argv{exe.data()};
+      std::vector<std::string> copies = args;
+      for (std::string& a : copies) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      execv(exe.c_str(), argv.data());
+      _exit(127);
+    }
+    sock = master;
+  }
+
+  void Launch() {
+    int sv[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+    child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      close(sv[0]);
+      setsid();  // no controlling terminal: the door runs without a local screen
+      int devnull = open("/dev/null", O_RDWR);
+      dup2(devnull, 0);
+      dup2(devnull, 1);
+      dup2(devnull, 2);
+      setenv("RA", "/tmp", 1);
+      unsetenv("DOOR_LINK");
+      std::string exe = dir / "keyfray";
+      std::string link = "/L:fd:" + std::to_string(sv[1]);
+      std::string drop = "/D:" + (dir / "drop");
+      execl(exe.c_str(), exe.c_str(), link.c_str(), drop.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(sv[1]);
+    sock = sv[0];
+  }
+
+  void TearDown() override {
+    if (sock >= 0) close(sock);
+    if (child > 0 && !reaped) {
+      kill(child, SIGKILL);
+      waitpid(child, nullptr, 0);
+    }
+  }
+
+  // Reads what the door sends until pattern matches in the output not used up yet (or a
+  // generous limit passes: the door may be slow on a loaded machine).
+  // The matched text is left in matched.
+  bool WaitFor(const std::string& pattern) {
+    std::regex re(pattern);
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    std::smatch m;
+    for (;;) {
+      if (std::regex_search(pending, m, re)) {
+        // The match and what came before it are used up.
+        matched = m.str(0);
+        pending.erase(0, static_cast<std::size_t>(m.position(0) + m.length(0)));
+        return true;
+      }
+      if (std::chrono::steady_clock::now() > limit) {
+        ADD_FAILURE() << "no \"" << pattern << "\" in output";
+        return false;
+      }
+      pollfd p{sock, POLLIN, 0};
+      if (poll(&p, 1, 200) > 0) {
+        char buf[4096];
+        ssize_t n = read(sock, buf, sizeof buf);
+        if (n <= 0) {
+          ADD_FAILURE() << "connection closed while waiting for \"" << pattern << "\"";
+          return false;
+        }
+        pending.append(buf, static_cast<std::size_t>(n));
+        all.append(buf, static_cast<std::size_t>(n));
+      }
+    }
+  }
+  void Forget() { pending.clear(); }
+  void Type(const std::string& keys) { ASSERT_EQ(write(sock, keys.data(), keys.size()), static_cast<ssize_t>(keys.size())); }
+
+  int ExitCode() {
+    int status = 0;
+    for (int i = 0; i < 300; ++i) {
+      if (waitpid(child, &status, WNOHANG) == child) {
+        reaped = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      }
+      usleep(100'000);
+    }
+    return -1;
+  }
+
+  testing_support::TempDir dir;
+  pid_t child = -1;
+  bool reaped = false;
+  int sock = -1;
+  std::string pending, all, matched;
+};
+
+TEST_F(KeyfrayProgram, CallerPlaysASoloRoundAndLeaves) {
+  Launch();
+  ASSERT_TRUE(WaitFor("bEAM mE bACK, nOW!!"));
+  Forget();
+  Type("\r");  // item 1: the single game
+  // After the fly-in the round sets grey on black and draws the word at its
+  // start column, 80 - length, with a blank behind it: the first step.
+  ASSERT_TRUE(WaitFor("\033\\[0;37m\033\\[40m\033\\[(\\d+);(\\d+)H([A-Z][A-Z ]*) "));
+  std::smatch m;
+  std::regex_match(matched, m, std::regex("\033\\[0;37m\033\\[40m\033\\[(\\d+);(\\d+)H([A-Z][A-Z ]*) "));
+  ASSERT_EQ(m.size(), 4u);
+  std::string word = m[3].str();
+  EXPECT_EQ(std::stoi(m[2].str()) + static_cast<int>(word.size()), 80) << word;
+  ASSERT_FALSE(word.empty());
+  std::string typed;
+  for (char c : word) {
+    if (c != ' ') typed += static_cast<char>(c - 'A' + 'a');
+  }
+  Type(typed);
+  // The next word comes; then give up the round with Esc.
+  WaitFor("\033\\[(\\d+);(\\d+)H[A-Z]");
+  Type("\033");
+  int letters = 0;
+  for (char c : word) letters += c != ' ';
+  const std::string score = std::to_string(letters / 2);
+  ASSERT_TRUE(WaitFor("SCORE: " + score));
+  Type("\r");
+  WaitFor("bEAM mE bACK, nOW!!");
+  Type("\033[A");  // up from item 1: item 6
+  Type("\r");
+  WaitFor("Thanx for using KEYFRAY, the new challenge\\.");
+  EXPECT_EQ(ExitCode(), 0);
+
+  std::string table = dir.Read("scores.dat");
+  ASSERT_EQ(table.size(), 560u);
+  EXPECT_EQ(game::DecodeScoreEntry(table.substr(19 * 28)), (game::ScoreEntry{"Zed Caller", static_cast<std::uint16_t>(letters / 2)}));
+  EXPECT_EQ(dir.Read("keyfray.log"), "-[ keyfray single player game ]----------\r\n"
+                                     "   Zed Caller scored " + score + " points\r\n"
+                                     "-[ keyfray single player game ]----------\r\n" +
+                                         std::string(41, ' ') + "\r\n");
+  doorkit::ExitInfoRecord back;
+  ASSERT_TRUE(doorkit::ReadExitInfoFile(dir / "drop/EXITINFO.BBS", back));
+  EXPECT_EQ(back.userName().str(), "Zed Caller");
+  EXPECT_EQ(back.minutesUsed() + back.timeLeft(), 50);  // minutes moved from left to used, none lost
+  EXPECT_LE(back.timeLeft(), 45);
+}
+
+TEST_F(KeyfrayProgram, SysopAtTheTerminalSeesTheMenuAndLeaves) {
+  LaunchOnTerminal({"!"});
+  ASSERT_TRUE(WaitFor("bEAM"));
+  ASSERT_TRUE(WaitFor("SysOp of SomeWhere"));  // the status bar, local screen only
+  Type("\033[A");  // cursor up: from item 1 to item 6
+  Type("\r");
+  // The farewell stays readable on the terminal after the door lets go of it.
+  ASSERT_TRUE(WaitFor("Thanx for using KEYFRAY, the new challenge\\."));
+  EXPECT_EQ(ExitCode(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,34 @@
+# platform_vga: the software VGA (text and mode 13h), its frame clock, the
+# keyboard port and BIOS key buffer; SDL2 window or headless frame record.
+pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
+pkg_check_modules(LIBPNG REQUIRED IMPORTED_TARGET libpng)
+
+# The standard font the mode set loads: the pack's own 8x16 font.
+set(VGA_FONT_SOURCE ${PROJECT_SOURCE_DIR}/infoview/data/font.txt)
+set(VGA_GENERATED ${CMAKE_BINARY_DIR}/generated/platform)
+add_custom_command(
+  OUTPUT ${VGA_GENERATED}/standard_font.bin ${VGA_GENERATED}/standard_font.cpp
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${VGA_GENERATED}
+  COMMAND bbspack_font_text ${VGA_FONT_SOURCE} ${VGA_GENERATED}/standard_font.bin
+  COMMAND bbspack_embed_bytes ${VGA_GENERATED}/standard_font.bin ${VGA_GENERATED}/standard_font.cpp kStandardFont
+  DEPENDS ${VGA_FONT_SOURCE} bbspack_font_text bbspack_embed_bytes
+  COMMENT "Converting the standard VGA font")
+
+add_library(platform_vga STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/vga.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/vga_sdl.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/vga_png.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/vga_program.cpp
+  ${VGA_GENERATED}/standard_font.cpp)
+target_include_directories(platform_vga PUBLIC ${PROJECT_SOURCE_DIR})
+target_link_libraries(platform_vga PUBLIC platform_core PRIVATE PkgConfig::SDL2 PkgConfig::LIBPNG)
+bbspack_warnings(platform_vga)
+
+if(BBSPACK_TESTS)
+  bbspack_test(platform_vga_tests
+    ${CMAKE_CURRENT_LIST_DIR}/tests/vga_timing_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/vga_compose_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/vga_keyboard_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/vga_window_test.cpp
+    LIBS platform_vga PkgConfig::SDL2)
+endif()

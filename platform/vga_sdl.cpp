@@ -1,0 +1,303 @@
+// vga_sdl.cpp - the VGA model's window: SDL2, drawn in software to the window surface;
+// key events become set 1 scan codes.
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/vga.h"
+
+namespace platform::vga_detail {
+namespace {
+
+struct Window {
+  SDL_Window* window = nullptr;
+  std::vector<std::uint32_t> lastPixels;
+  int lastWidth = 0, lastHeight = 0;
+  // Scaling tables for the current area: per output column the left source
+  // column and the right one's weight (0-256); per output row the source line.
+  std::vector<int> columnSource, columnWeight, rowSource;
+  int tableWidth = 0, tableHeight = 0, tableSourceWidth = 0, tableSourceHeight = 0;
+  SDL_Surface* surface = nullptr;  // the window's surface the tables were made for
+  std::vector<std::uint32_t> rowBuffer;  // one output row, for surfaces of another format
+};
+
+Window gWindow;
+
+// SDL scan code -> set 1 make code; 0x100 marks the grey keys sent after 0xE0.
+int Set1Code(SDL_Scancode sc) {
+  if (sc >= SDL_SCANCODE_A && sc <= SDL_SCANCODE_Z) {
+    static constexpr std::uint8_t kLetters[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17,
+                                                  0x24, 0x25, 0x26, 0x32, 0x31, 0x18, 0x19, 0x10, 0x13,
+                                                  0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
+    return kLetters[sc - SDL_SCANCODE_A];
+  }
+  if (sc >= SDL_SCANCODE_1 && sc <= SDL_SCANCODE_0) return 0x02 + (sc - SDL_SCANCODE_1);
+  if (sc >= SDL_SCANCODE_F1 && sc <= SDL_SCANCODE_F10) return 0x3B + (sc - SDL_SCANCODE_F1);
+  switch (sc) {
+    case SDL_SCANCODE_ESCAPE: return 0x01;
+    case SDL_SCANCODE_MINUS: return 0x0C;
+    case SDL_SCANCODE_EQUALS: return 0x0D;
+    case SDL_SCANCODE_BACKSPACE: return 0x0E;
+    case SDL_SCANCODE_TAB: return 0x0F;
+    case SDL_SCANCODE_LEFTBRACKET: return 0x1A;
+    case SDL_SCANCODE_RIGHTBRACKET: return 0x1B;
+    case SDL_SCANCODE_RETURN: return 0x1C;
+    case SDL_SCANCODE_LCTRL: return 0x1D;
+    case SDL_SCANCODE_SEMICOLON: return 0x27;
+    case SDL_SCANCODE_APOSTROPHE: return 0x28;
+    case SDL_SCANCODE_GRAVE: return 0x29;
+    case SDL_SCANCODE_LSHIFT: return 0x2A;
+    case SDL_SCANCODE_BACKSLASH: return 0x2B;
+    case SDL_SCANCODE_COMMA: return 0x33;
+    case SDL_SCANCODE_PERIOD: return 0x34;
+    case SDL_SCANCODE_SLASH: return 0x35;
+    case SDL_SCANCODE_RSHIFT: return 0x36;
+    case SDL_SCANCODE_KP_MULTIPLY: return 0x37;
+    case SDL_SCANCODE_LALT: return 0x38;
+    case SDL_SCANCODE_SPACE: return 0x39;
+    case SDL_SCANCODE_CAPSLOCK: return 0x3A;
+    case SDL_SCANCODE_NUMLOCKCLEAR: return 0x45;
+    case SDL_SCANCODE_SCROLLLOCK: return 0x46;
+    case SDL_SCANCODE_KP_7: return 0x47;
+    case SDL_SCANCODE_KP_8: return 0x48;
+    case SDL_SCANCODE_KP_9: return 0x49;
+    case SDL_SCANCODE_KP_MINUS: return 0x4A;
+    case SDL_SCANCODE_KP_4: return 0x4B;
+    case SDL_SCANCODE_KP_5: return 0x4C;
+    case SDL_SCANCODE_KP_6: return 0x4D;
+    case SDL_SCANCODE_KP_PLUS: return 0x4E;
+    case SDL_SCANCODE_KP_1: return 0x4F;
+    case SDL_SCANCODE_KP_2: return 0x50;
+    case SDL_SCANCODE_KP_3: return 0x51;
+    case SDL_SCANCODE_KP_0: return 0x52;
+    case SDL_SCANCODE_KP_PERIOD: return 0x53;
+    case SDL_SCANCODE_NONUSBACKSLASH: return 0x56;
+    case SDL_SCANCODE_F11: return 0x57;
+    case SDL_SCANCODE_F12: return 0x58;
+    // The grey keys: the same codes after an 0xE0 prefix.
+    case SDL_SCANCODE_KP_ENTER: return 0x11C;
+    case SDL_SCANCODE_RCTRL: return 0x11D;
+    case SDL_SCANCODE_KP_DIVIDE: return 0x135;
+    case SDL_SCANCODE_RALT: return 0x138;
+    case SDL_SCANCODE_HOME: return 0x147;
+    case SDL_SCANCODE_UP: return 0x148;
+    case SDL_SCANCODE_PAGEUP: return 0x149;
+    case SDL_SCANCODE_LEFT: return 0x14B;
+    case SDL_SCANCODE_RIGHT: return 0x14D;
+    case SDL_SCANCODE_END: return 0x14F;
+    case SDL_SCANCODE_DOWN: return 0x150;
+    case SDL_SCANCODE_PAGEDOWN: return 0x151;
+    case SDL_SCANCODE_INSERT: return 0x152;
+    case SDL_SCANCODE_DELETE: return 0x153;
+    default: return 0;
+  }
+}
+
+// The 4:3 area for a window of outW x outH and a picture srcH lines high:
+// the largest whose height is a whole multiple of the picture's, so every
+// scan line is the same number of rows; else simply the largest.
+SDL_Rect FitArea(int outW, int outH, int srcH) {
+  int height = 0;
+  for (int k = 8; k >= 1 && height == 0; --k)
+    if (srcH * k <= outH && srcH * k * 4 / 3 <= outW) height = srcH * k;
+  if (height == 0) height = std::min(outH, outW * 3 / 4);
+  int width = height * 4 / 3;
+  return {(outW - width) / 2, (outH - height) / 2, std::max(1, width), std::max(1, height)};
+}
+
+void BuildTables(Window& w, int outW, int outH) {
+  if (w.tableWidth == outW && w.tableHeight == outH && w.tableSourceWidth == w.lastWidth &&
+      w.tableSourceHeight == w.lastHeight)
+    return;
+  w.columnSource.resize(outW);
+  w.columnWeight.resize(outW);
+  for (int x = 0; x < outW; ++x) {
+    // Centre of the output column in source columns; blend the two nearest.
+    long long pos256 = ((2LL * x + 1) * w.lastWidth * 128) / outW - 128;
+    if (pos256 < 0) pos256 = 0;
+    int left = static_cast<int>(pos256 >> 8);
+    int weight = static_cast<int>(pos256 & 255);
+    if (left >= w.lastWidth - 1) {
+      left = w.lastWidth - 1;
+      weight = 0;
+    }
+    w.columnSource[x] = left;
+    w.columnWeight[x] = weight;
+  }
+  w.rowSource.resize(outH);
+  for (int y = 0; y < outH; ++y) w.rowSource[y] = static_cast<int>(static_cast<long long>(y) * w.lastHeight / outH);
+  w.tableWidth = outW;
+  w.tableHeight = outH;
+  w.tableSourceWidth = w.lastWidth;
+  w.tableSourceHeight = w.lastHeight;
+}
+
+std::uint32_t Blend(std::uint32_t a, std::uint32_t b, int weight) {
+  if (weight == 0 || a == b) return a;
+  std::uint32_t rb = ((a & 0xFF00FF) * (256 - weight) + (b & 0xFF00FF) * weight) >> 8;
+  std::uint32_t g = ((a & 0x00FF00) * (256 - weight) + (b & 0x00FF00) * weight) >> 8;
+  return 0xFF000000u | (rb & 0xFF00FF) | (g & 0x00FF00);
+}
+
+// Scales the last picture into the window: each scan line to whole rows,
+// the width to 4:3 with a light blend of neighbouring dots, written straight
+// into the window's surface. Only the scan lines marked in changed (all when
+// empty) are drawn again, and only their rows are sent to the display.
+void Draw(const std::vector<char>& changed) {
+  Window& w = gWindow;
+  if (w.lastPixels.empty() || !w.window) return;
+  SDL_Surface* surface = SDL_GetWindowSurface(w.window);
+  if (!surface || surface->w <= 0 || surface->h <= 0) return;
+  SDL_Rect area = FitArea(surface->w, surface->h, w.lastHeight);
+  bool all = changed.empty() || surface != w.surface || w.tableWidth != area.w || w.tableHeight != area.h ||
+             w.tableSourceWidth != w.lastWidth || w.tableSourceHeight != w.lastHeight;
+  BuildTables(w, area.w, area.h);
+  w.surface = surface;
+  // The common window formats keep 0x00RRGGBB in 32 bits, as the picture does.
+  bool direct = surface->format->BytesPerPixel == 4 && surface->format->Rmask == 0xFF0000 &&
+                surface->format->Gmask == 0x00FF00 && surface->format->Bmask == 0x0000FF;
+  if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+  if (all) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+  w.rowBuffer.resize(std::size_t(area.w));
+  int firstRow = area.h, lastRow = -1;
+  int previousSource = -1;
+  std::uint32_t* previousOut = nullptr;
+  for (int y = 0; y < area.h; ++y) {
+    int source = w.rowSource[y];
+    if (!all && !changed[source]) continue;
+    auto* row = static_cast<std::uint8_t*>(surface->pixels) + std::size_t(area.y + y) * surface->pitch;
+    std::uint32_t* out = direct ? reinterpret_cast<std::uint32_t*>(row) + area.x : w.rowBuffer.data();
+    firstRow = std::min(firstRow, y);
+    lastRow = y;
+    if (source == previousSource && direct) {
+      std::copy_n(previousOut, area.w, out);
+    } else if (source != previousSource) {
+      const std::uint32_t* in = w.lastPixels.data() + std::size_t(source) * w.lastWidth;
+      for (int x = 0; x < area.w; ++x) {
+        int left = w.columnSource[x];
+        int right = std::min(left + 1, w.lastWidth - 1);
+        out[x] = Blend(in[left], in[right], w.columnWeight[x]);
+      }
+    }
+    if (!direct) {
+      for (int x = 0; x < area.w; ++x) {
+        Uint32 c = SDL_MapRGB(surface->format, static_cast<Uint8>(out[x] >> 16), static_cast<Uint8>(out[x] >> 8),
+                              static_cast<Uint8>(out[x]));
+        std::memcpy(row + std::size_t(area.x + x) * surface->format->BytesPerPixel, &c,
+                    surface->format->BytesPerPixel);
+      }
+    }
+    previousSource = source;
+    previousOut = out;
+  }
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  if (all) {
+    SDL_UpdateWindowSurface(w.window);
+  } else if (lastRow >= firstRow) {
+    SDL_Rect rows{area.x, area.y + firstRow, area.w, lastRow - firstRow + 1};
+    SDL_UpdateWindowSurfaceRects(w.window, &rows, 1);
+  }
+}
+
+}  // namespace
+
+bool WindowOpen(const std::string& title, std::string& error) {
+  const char* driver = std::getenv("SDL_VIDEODRIVER");
+  bool headlessDriver = driver && (std::string(driver) == "offscreen" || std::string(driver) == "dummy");
+  if (!driver && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
+    error = "no X or Wayland session (DISPLAY and WAYLAND_DISPLAY are not set)";
+    return false;
+  }
+  // Draw in software straight to the window's surface: no OpenGL (under Xvfb
+  // that would be a software GL driver costing far more than the drawing).
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    error = std::string("cannot open a window: ") + SDL_GetError();
+    return false;
+  }
+  // Twice the scan lines (1067 x 800), or three times on a large desktop.
+  int width = 1067, height = 800;
+  SDL_Rect bounds;
+  if (!headlessDriver && SDL_GetDisplayUsableBounds(0, &bounds) == 0 && bounds.w >= 1600 && bounds.h >= 1250) {
+    width = 1600;
+    height = 1200;
+  }
+  gWindow.window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                                    SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (gWindow.window && !SDL_GetWindowSurface(gWindow.window)) {
+    SDL_DestroyWindow(gWindow.window);
+    gWindow.window = nullptr;
+  }
+  if (!gWindow.window) {
+    error = std::string("cannot open a window: ") + SDL_GetError();
+    WindowClose();
+    return false;
+  }
+  SDL_ShowCursor(SDL_DISABLE);
+  SDL_Surface* surface = SDL_GetWindowSurface(gWindow.window);
+  SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+  SDL_UpdateWindowSurface(gWindow.window);
+  return true;
+}
+
+void WindowPresent(int width, int height, const std::vector<std::uint32_t>& pixels) {
+  if (!gWindow.window) return;
+  Window& w = gWindow;
+  std::vector<char> changed;
+  if (w.lastWidth == width && w.lastHeight == height && w.lastPixels.size() == pixels.size()) {
+    // Only the scan lines that differ from the picture before are redrawn.
+    changed.assign(std::size_t(height), 0);
+    for (int y = 0; y < height; ++y) {
+      const std::uint32_t* from = pixels.data() + std::size_t(y) * width;
+      std::uint32_t* to = w.lastPixels.data() + std::size_t(y) * width;
+      if (!std::equal(from, from + width, to)) {
+        std::copy_n(from, width, to);
+        changed[y] = 1;
+      }
+    }
+  } else {
+    w.lastPixels = pixels;
+    w.lastWidth = width;
+    w.lastHeight = height;
+  }
+  Draw(changed);
+}
+
+void WindowPoll(std::vector<std::uint8_t>& bytes, bool& closed) {
+  if (!gWindow.window) return;
+  SDL_Event event;
+  bool redraw = false;
+  while (SDL_PollEvent(&event)) {
+    switch (event.type) {
+      case SDL_QUIT: closed = true; break;
+      case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_CLOSE) closed = true;
+        if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+          redraw = true;
+        break;
+      case SDL_KEYDOWN:
+      case SDL_KEYUP: {
+        int code = Set1Code(event.key.keysym.scancode);
+        if (code == 0) break;
+        if (code & 0x100) bytes.push_back(0xE0);
+        auto make = static_cast<std::uint8_t>(code & 0x7F);
+        bytes.push_back(event.type == SDL_KEYUP ? static_cast<std::uint8_t>(make | 0x80) : make);
+        break;
+      }
+      default: break;
+    }
+  }
+  if (redraw) Draw({});
+}
+
+void WindowClose() {
+  if (gWindow.window) SDL_DestroyWindow(gWindow.window);
+  gWindow = Window{};
+  if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+
+}  // namespace platform::vga_detail
