@@ -38,6 +38,7 @@ struct EditCase {
   std::uint8_t expectKey;
   int expectCursorColumn;  // 0: not checked
   std::string expectWindowStart;  // first characters of the window, "" not checked
+  int maxLength = kMax;
 };
 
 class EditLineCase : public testing::TestWithParam<EditCase> {};
@@ -46,7 +47,7 @@ TEST_P(EditLineCase, EditsAsTyped) {
   const EditCase& c = GetParam();
   ScriptedKeyboard keyboard(c.keys);
   ShortString value = c.value;
-  std::uint8_t key = EditLine(value, kColumn, kRow, 15, 0, kMax, kWidth, c.type);
+  std::uint8_t key = EditLine(value, kColumn, kRow, 15, 0, c.maxLength, kWidth, c.type);
   EXPECT_EQ(value.str(), c.expectValue);
   EXPECT_EQ(key, c.expectKey);
   if (c.expectCursorColumn) {
@@ -71,6 +72,8 @@ const EditCase kCases[] = {
     {"right stops after the last character", "abc", 0, X(sc::kRight, 9) + T("d\r"), "abcd", 13, 32, ""},
     {"end on 80 characters shows 31-80, cursor on the 80th", k80, 0, X(sc::kEnd) + T("\r"), k80, 13, 77,
      k80.substr(30, 50)},
+    {"end on a full value narrower than the window stays on its last character", "abcdefghij", 0,
+     X(sc::kEnd) + T("\r"), "abcdefghij", 13, 37, "abcdefghij\xB1", 10},
     {"right cannot pass the 80th character", k80, 0, X(sc::kRight, 100) + T("\r"), k80, 13, 77, k80.substr(30, 50)},
     {"left past the window start scrolls back", k80, 0, X(sc::kEnd) + X(sc::kLeft, 50) + T("\r"), k80, 13, 28,
      k80.substr(29, 50)},
