@@ -9,6 +9,7 @@
 #include "sdconfig/config.h"
 #include "sdconfig/form.h"
 #include "sdconfig/sdconfig.h"
+#include "sdconfig/tests/case_name.h"
 #include "sdconfig/tests/test_keys.h"
 
 using namespace sdconfig;
@@ -69,7 +70,7 @@ const FileCase kFileCases[] = {
      "old\r\n\r\n\r\n\r\n"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Files, SdconfigFile, testing::ValuesIn(kFileCases));
+INSTANTIATE_TEST_SUITE_P(Files, SdconfigFile, testing::ValuesIn(kFileCases), CaseName());
 
 TEST(SdconfigConfig, UnwritableFileLeavesWithoutHarm) {
   TempDir dir;

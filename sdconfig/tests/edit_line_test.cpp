@@ -6,6 +6,7 @@
 
 #include "platform/textscreen.h"
 #include "sdconfig/form.h"
+#include "sdconfig/tests/case_name.h"
 #include "sdconfig/tests/test_keys.h"
 
 using namespace sdconfig;
@@ -97,13 +98,7 @@ const EditCase kCases[] = {
     {"other extended keys do nothing", "abc", 0, X(sc::kF1) + T("x\r"), "xabc", 13, 29, ""},
 };
 
-INSTANTIATE_TEST_SUITE_P(Keys, EditLineCase, testing::ValuesIn(kCases),
-                         [](const testing::TestParamInfo<EditCase>& param) {
-                           std::string n;
-                           for (const char* p = param.param.name; *p; ++p)
-                             n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                           return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Keys, EditLineCase, testing::ValuesIn(kCases), CaseName());
 
 TEST(EditLine, EmptyCellsAreShadesInDarkGrey) {
   ScriptedKeyboard keyboard(T("\r"));

@@ -5,6 +5,7 @@
 
 #include "platform/textscreen.h"
 #include "sdconfig/form.h"
+#include "sdconfig/tests/case_name.h"
 #include "sdconfig/tests/test_keys.h"
 
 using namespace sdconfig;
@@ -47,7 +48,7 @@ const NavCase kNavCases[] = {
     {"other keys do nothing", T("q") + X(sc::kLeft) + X(sc::kDown), 2},
 };
 
-INSTANTIATE_TEST_SUITE_P(Keys, FormNavigation, testing::ValuesIn(kNavCases));
+INSTANTIATE_TEST_SUITE_P(Keys, FormNavigation, testing::ValuesIn(kNavCases), CaseName());
 
 TEST(Form, DrawFieldShowsLabelAndValueStart) {
   Form form = FourFields();
@@ -123,7 +124,7 @@ const EditCase kEditCases[] = {
      {"Z", "beta", "gamma", "delta"}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Keys, FormEditing, testing::ValuesIn(kEditCases));
+INSTANTIATE_TEST_SUITE_P(Keys, FormEditing, testing::ValuesIn(kEditCases), CaseName());
 
 TEST(Form, CursorShownOnlyWhileEditing) {
   Form form = FourFields();
