@@ -1,6 +1,11 @@
 // sitedeck.cfg through the whole program: load, edit, save with CR LF lines.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -82,6 +87,67 @@ TEST(SdconfigConfig, UnwritableFileLeavesWithoutHarm) {
   }
   EXPECT_TRUE(std::filesystem::is_directory(dir / "sitedeck.cfg"));
   EXPECT_FALSE(SaveSiteDeckConfig({"a", "b", "c", "d"}));
+}
+
+// Lets files grow to a few bytes only (a disk that fills up during the save);
+// with the default SIGXFSZ action a write past the limit kills the process.
+class ScopedFileSizeLimit {
+ public:
+  ScopedFileSizeLimit(rlim_t bytes, bool killed) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    savedSignal_ = std::signal(SIGXFSZ, killed ? SIG_DFL : SIG_IGN);
+    rlimit small = saved_;
+    small.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &small);
+  }
+  ~ScopedFileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, savedSignal_);
+  }
+
+ private:
+  rlimit saved_{};
+  void (*savedSignal_)(int) = SIG_DFL;
+};
+
+TEST(SdconfigConfig, ASaveCutShortLeavesTheOldFileWhole) {
+  TempDir dir;
+  ScopedCwd cwd(dir.path());
+  const std::string old = "c:\\proto\\dsz.exe\r\nd:\\door\r\nd:\\upload\r\nd:\\dck\r\n";
+  dir.Write("sitedeck.cfg", old);
+  const Keys edit = T("\r") + X(sc::kEnd) + T("\\x\r");
+
+  // Killed in the middle of writing.
+  EXPECT_EXIT(
+      {
+        ScriptedKeyboard keyboard(edit);
+        ScopedFileSizeLimit limit(8, true);
+        RunSdconfig();
+        std::exit(0);
+      },
+      testing::KilledBySignal(SIGXFSZ), "");
+  EXPECT_EQ(dir.Read("sitedeck.cfg"), old);
+  for (auto& e : std::filesystem::directory_iterator(dir.path()))  // the killed save's temporary file
+    if (e.path().filename().string()[0] == '.') std::filesystem::remove(e.path());
+
+  // The write refused: reported, and nothing left behind.
+  bool saved = true;
+  int error = 0;
+  {
+    ScriptedKeyboard keyboard(edit);
+    ScopedFileSizeLimit limit(8, false);
+    saved = RunSdconfig();
+    error = errno;
+  }
+  EXPECT_FALSE(saved);
+  EXPECT_EQ(error, EFBIG);
+  EXPECT_EQ(dir.Read("sitedeck.cfg"), old);
+  int files = 0;
+  for (auto& e : std::filesystem::directory_iterator(dir.path())) {
+    (void)e;
+    ++files;
+  }
+  EXPECT_EQ(files, 1);
 }
 
 TEST(SdconfigScreen, PictureLeavesTheFormAreaBlackAndTheTitleIsWhite) {
