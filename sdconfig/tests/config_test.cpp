@@ -6,8 +6,10 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/tests/temp_dir.h"
 #include "platform/textscreen.h"
@@ -150,25 +152,88 @@ TEST(SdconfigConfig, ASaveCutShortLeavesTheOldFileWhole) {
   EXPECT_EQ(files, 1);
 }
 
-TEST(SdconfigScreen, PictureLeavesTheFormAreaBlackAndTheTitleIsWhite) {
+TEST(SdconfigScreen, PictureLeavesTheFormAreaBlack) {
   // Everything the form draws sits on black cells of the picture.
-  auto cell = [](int col, int row) {
-    std::size_t i = static_cast<std::size_t>(((row - 1) * 80 + (col - 1)) * 2);
-    return platform::Cell{kScreenPicture[i], kScreenPicture[i + 1]};
-  };
-  for (int col = 9; col < 9 + 31; ++col) EXPECT_EQ(cell(col, 8).attr & 0x70, 0) << "title column " << col;
+  auto attr = [](int col, int row) { return kScreenPicture[((row - 1) * 80 + (col - 1)) * 2 + 1]; };
+  for (int col = 9; col < 9 + 31; ++col) EXPECT_EQ(attr(col, 8) & 0x70, 0) << "title column " << col;
   for (int row = 10; row <= 13; ++row)
-    for (int col = 4; col <= 78; ++col) EXPECT_EQ(cell(col, row).attr & 0x70, 0) << col << "," << row;
+    for (int col = 4; col <= 78; ++col) EXPECT_EQ(attr(col, row) & 0x70, 0) << col << "," << row;
+}
 
-  // Drawn as the program draws it, just before the form starts.
+// Replaces the palette device by one that records each fade step (as the
+// level a full-white register shows) for the life of a scope.
+class RecordedFades {
+ public:
+  RecordedFades() : saved_(FormPaletteDevice()) {
+    DacPalette white{};
+    white.fill({63, 63, 63});
+    FormPaletteDevice() = PaletteDevice{[white] { return white; },
+                                        [this](const DacPalette& p) { levels.push_back(p[0].red); },
+                                        [this] { ++retraces; }};
+  }
+  ~RecordedFades() { FormPaletteDevice() = saved_; }
+  // The full-white register after a step to level 64, 60, ... or 4, 8, ...
+  static std::vector<int> Steps(int from, int to, int by) {
+    std::vector<int> v;
+    for (int level = from; by > 0 ? level <= to : level >= to; level += by) v.push_back(63 * level / 64);
+    return v;
+  }
+  std::vector<int> levels;
+  int retraces = 0;
+
+ private:
+  PaletteDevice saved_;
+};
+
+TEST(SdconfigScreen, TheProgramAsTheSysopSeesIt) {
+  TempDir dir;
+  ScopedCwd cwd(dir.path());
+  dir.Write("sitedeck.cfg", "c:\\proto\\dsz.exe\r\nd:\\door\r\n");
   platform::TextScreen& s = platform::LocalScreen();
-  s.LoadImage(kScreenPicture, sizeof kScreenPicture);
-  s.GotoXY(9, 8);
-  s.TextColor(15);
-  s.SetTextAttr(0x0F);
-  s.WriteGlyphs(kTitle);
-  EXPECT_EQ(s.RowText(8).substr(8, 31), "SiteDeck! Configuration Utility");
-  EXPECT_EQ(s.GetCell(9, 8).attr, 0x0F);
+  s.SetCursorShape(0x0607);
+  RecordedFades fades;
+  const auto fadeOut = RecordedFades::Steps(64, 0, -4), fadeIn = RecordedFades::Steps(4, 64, 4);
+
+  std::vector<bool> cursorShown;
+  auto look = [&](std::size_t n) {
+    cursorShown.push_back(s.cursorVisible());
+    if (n != 0) return;
+    // The form as it waits for its first key.
+    std::vector<int> expected = fadeOut;
+    expected.insert(expected.end(), fadeIn.begin(), fadeIn.end());
+    EXPECT_EQ(fades.levels, expected) << "faded out, then in";
+    EXPECT_EQ(s.RowText(8).substr(8, 31), "SiteDeck! Configuration Utility");
+    for (int col = 9; col < 40; ++col) EXPECT_EQ(s.GetCell(col, 8).attr, 0x0F) << "title column " << col;
+    const char* labels[] = {" protocol path + name ", " door path            ", " upload path          ",
+                            " dck directory        "};
+    const char* values[] = {"c:\\proto\\dsz.exe", "d:\\door", "", ""};
+    for (int i = 0; i < 4; ++i) {
+      const int row = 10 + i;
+      const std::string text = s.RowText(row);
+      EXPECT_EQ(text.substr(4, 22), labels[i]) << "row " << row;
+      for (int col = 5; col < 27; ++col) EXPECT_EQ(s.GetCell(col, row).attr, i == 0 ? 0x1F : 0x07) << col << "," << row;
+      EXPECT_EQ(text.substr(27, 50), std::string(values[i]) + std::string(50 - std::strlen(values[i]), ' '));
+      for (int col = 28; col < 78; ++col) EXPECT_EQ(s.GetCell(col, row).attr, 0x0F) << col << "," << row;
+    }
+  };
+  {
+    ScriptedKeyboard keyboard(T("\r") + X(sc::kEnd) + T("\\x\r\x1b"), look);
+    EXPECT_TRUE(RunSdconfig());
+  }
+  ASSERT_GE(cursorShown.size(), 6u);
+  EXPECT_EQ(std::vector<bool>(cursorShown.begin(), cursorShown.begin() + 6),
+            (std::vector<bool>{false, true, true, true, true, false}))
+      << "hidden in the form (Enter, Esc), shown in the editor (End, \\, x, Enter)";
+  std::vector<int> expected = fadeOut;
+  expected.insert(expected.end(), fadeIn.begin(), fadeIn.end());
+  expected.insert(expected.end(), fadeOut.begin(), fadeOut.end());
+  EXPECT_EQ(fades.levels, expected);
+  EXPECT_EQ(fades.retraces, 17 + 16 + 17);
+  EXPECT_EQ(s.cursorShape(), 0x0607);
+  EXPECT_TRUE(s.cursorVisible()) << "cursor given back as it was";
+  EXPECT_EQ(s.rows(), 25);
+  for (int row = 1; row <= 25; ++row) EXPECT_EQ(s.RowText(row), std::string(80, ' ')) << "screen cleared, row " << row;
+  EXPECT_EQ(dir.Read("sitedeck.cfg"), "C:\\PROTO\\DSZ.EXE\\X\r\nd:\\door\r\n\r\n\r\n");
 }
 
 }  // namespace

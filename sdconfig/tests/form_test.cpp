@@ -126,15 +126,6 @@ const EditCase kEditCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Keys, FormEditing, testing::ValuesIn(kEditCases), CaseName());
 
-TEST(Form, CursorShownOnlyWhileEditing) {
-  Form form = FourFields();
-  platform::LocalScreen().SetCursorVisible(false);
-  ScriptedKeyboard keyboard(T("\r"));
-  RunForm(form);
-  // After the editor: hidden again (the Esc that leaves comes from the spare keys).
-  EXPECT_FALSE(platform::LocalScreen().cursorVisible());
-}
-
 TEST(Palette, FadeScalesTheSavedColours) {
   std::vector<DacPalette> written;
   int retraces = 0;
