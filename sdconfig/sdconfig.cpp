@@ -70,10 +70,10 @@ int SdconfigMain() {
     saved = RunSdconfig();
     error = errno;
   }
-  // Said once the terminal is back in its normal state, so it stays readable.
+  // Said once the terminal is back in its normal state, so it stays readable;
+  // short enough to fit one 80-column line.
   if (!saved)
-    std::fprintf(stderr, "sdconfig: could not write %s (%s); the old file is unchanged.\n", kConfigFileName,
-                 std::strerror(error));
+    std::fprintf(stderr, "sdconfig: %s not saved (%s); old file kept.\n", kConfigFileName, std::strerror(error));
   return 0;
 }
 

@@ -76,6 +76,21 @@ wait_exit
 [ "$(cat "$DIR/exit")" = 0 ] || fail "exit code on 70x20"
 tm kill-server
 
+# sitedeck.cfg cannot be replaced (a directory of that name): one line after the screen is given back.
+mkdir -p "$DIR/blocked/sitedeck.cfg"
+rm -f "$DIR/exit"
+tm -f /dev/null new-session -d -s t -x 80 -y 25 \
+  "cd '$DIR/blocked' && env LANG=C.UTF-8 '$BIN'; echo \$? > '$DIR/exit'; sleep 60"
+wait_for "SiteDeck! Configuration Utility"
+tm send-keys -t t Enter x Enter Escape
+wait_exit
+[ "$(cat "$DIR/exit")" = 0 ] || fail "exit code when the save fails"
+SCREEN="$(tm capture-pane -p -t t)"
+grep -qxF "sdconfig: sitedeck.cfg not saved (Is a directory); old file kept." <<<"$SCREEN" ||
+  fail "no one-line save failure report"
+[ -d "$DIR/blocked/sitedeck.cfg" ] || fail "the directory in the way was replaced"
+tm kill-server
+
 # No terminal at all (a new session without one): one clear line, exit 0, the file untouched.
 BEFORE="$(od -An -tx1 < "$DIR/work/sitedeck.cfg")"
 MSG="$(cd "$DIR/work" && setsid -w "$BIN" </dev/null 2>&1 >/dev/null)" || fail "headless exit code $?"
