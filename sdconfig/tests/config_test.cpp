@@ -44,7 +44,7 @@ TEST_P(SdconfigFile, IsWrittenOnLeaving) {
   if (c.existingName) dir.Write(c.existingName, c.existing);
   {
     ScriptedKeyboard keyboard(c.keys);
-    EXPECT_TRUE(RunSdconfig());
+    EXPECT_EQ(RunSdconfig(), SdconfigResult::kSaved);
   }
   const std::string written = c.existingName ? c.existingName : "sitedeck.cfg";
   EXPECT_EQ(dir.Read(written), c.expected) << c.name;
@@ -79,16 +79,20 @@ const FileCase kFileCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Files, SdconfigFile, testing::ValuesIn(kFileCases), CaseName());
 
-TEST(SdconfigConfig, UnwritableFileLeavesWithoutHarm) {
+TEST(SdconfigConfig, AFileThatCannotBeReadIsLeftAlone) {
   TempDir dir;
   ScopedCwd cwd(dir.path());
-  std::filesystem::create_directory(dir / "sitedeck.cfg");  // cannot be replaced by a file
+  std::filesystem::create_directory(dir / "sitedeck.cfg");  // there, but no file to read
+  bool formShown = false;
   {
-    ScriptedKeyboard keyboard(T("\rabc\r"));
-    EXPECT_FALSE(RunSdconfig());
+    ScriptedKeyboard keyboard(T("\rabc\r"), [&](std::size_t) { formShown = true; });
+    EXPECT_EQ(RunSdconfig(), SdconfigResult::kNotRead);
+    EXPECT_EQ(errno, EISDIR);
   }
+  EXPECT_FALSE(formShown) << "no form whose leaving would replace the file";
   EXPECT_TRUE(std::filesystem::is_directory(dir / "sitedeck.cfg"));
-  EXPECT_FALSE(SaveSiteDeckConfig({"a", "b", "c", "d"}));
+  EXPECT_FALSE(LoadSiteDeckConfig());
+  EXPECT_EQ(LoadSiteDeckConfig("no-such.cfg"), SiteDeckConfig{}) << "a missing file reads as four empty values";
 }
 
 // Lets files grow to a few bytes only (a disk that fills up during the save);
@@ -124,7 +128,7 @@ TEST(SdconfigConfig, ASaveCutShortLeavesTheOldFileWhole) {
       {
         ScriptedKeyboard keyboard(edit);
         ScopedFileSizeLimit limit(8, true);
-        RunSdconfig();
+        (void)RunSdconfig();
         std::exit(0);
       },
       testing::KilledBySignal(SIGXFSZ), "");
@@ -133,15 +137,15 @@ TEST(SdconfigConfig, ASaveCutShortLeavesTheOldFileWhole) {
     if (e.path().filename().string()[0] == '.') std::filesystem::remove(e.path());
 
   // The write refused: reported, and nothing left behind.
-  bool saved = true;
+  SdconfigResult result = SdconfigResult::kSaved;
   int error = 0;
   {
     ScriptedKeyboard keyboard(edit);
     ScopedFileSizeLimit limit(8, false);
-    saved = RunSdconfig();
+    result = RunSdconfig();
     error = errno;
   }
-  EXPECT_FALSE(saved);
+  EXPECT_EQ(result, SdconfigResult::kNotSaved);
   EXPECT_EQ(error, EFBIG);
   EXPECT_EQ(dir.Read("sitedeck.cfg"), old);
   int files = 0;
@@ -218,7 +222,7 @@ TEST(SdconfigScreen, TheProgramAsTheSysopSeesIt) {
   };
   {
     ScriptedKeyboard keyboard(T("\r") + X(sc::kEnd) + T("\\x\r\x1b"), look);
-    EXPECT_TRUE(RunSdconfig());
+    EXPECT_EQ(RunSdconfig(), SdconfigResult::kSaved);
   }
   ASSERT_GE(cursorShown.size(), 6u);
   EXPECT_EQ(std::vector<bool>(cursorShown.begin(), cursorShown.begin() + 6),
