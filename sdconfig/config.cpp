@@ -1,15 +1,20 @@
 // config.cpp - load and save of sitedeck.cfg.
 #include "sdconfig/config.h"
 
+#include <cerrno>
+
 #include "common/dostext.h"
 #include "platform/files.h"
 
 namespace sdconfig {
 
-SiteDeckConfig LoadSiteDeckConfig(const std::string& path) {
+std::optional<SiteDeckConfig> LoadSiteDeckConfig(const std::string& path) {
   SiteDeckConfig config;
   std::optional<std::string> data = platform::ReadFile(path);
-  if (!data) return config;
+  if (!data) {
+    if (errno == ENOENT) return config;
+    return std::nullopt;
+  }
   common::DosTextReader reader(std::move(*data));
   for (auto& value : config) {
     if (reader.Eof()) break;

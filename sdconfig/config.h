@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 
 #include "common/shortstring.h"
@@ -16,8 +17,9 @@ inline constexpr int kConfigLines = 4;
 using SiteDeckConfig = std::array<common::ShortString, kConfigLines>;
 
 // Reads the first four lines of path (each cut at 255 characters, missing
-// ones empty); all empty when the file cannot be read.
-SiteDeckConfig LoadSiteDeckConfig(const std::string& path = kConfigFileName);
+// ones empty); all empty when there is no such file. nullopt (errno set) when
+// the file is there but cannot be read: it must then not be replaced.
+std::optional<SiteDeckConfig> LoadSiteDeckConfig(const std::string& path = kConfigFileName);
 
 // The file's bytes: each value followed by CR LF.
 std::string FormatSiteDeckConfig(const SiteDeckConfig& config);

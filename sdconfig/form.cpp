@@ -135,7 +135,12 @@ std::uint8_t EditLine(ShortString& value, int column, int row, int foreground, i
         case platform::scan::kEnd:
           if (length() >= windowWidth) scroll = length() - windowWidth + 1;
           offset = length() - scroll;
-          if (offset + scroll == maxLength) --scroll;
+          // A full value: the cursor goes back onto its last character, by
+          // scrolling when the window is scrolled, else by moving left.
+          if (offset + scroll == maxLength) {
+            if (scroll > 0) --scroll;
+            else if (offset > 0) --offset;
+          }
           render();
           PlaceCursor(column, row, offset);
           break;

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "platform/process.h"
 #include "platform/terminal.h"
@@ -24,7 +25,13 @@ constexpr std::uint8_t kLabelColumn = 5, kFirstRow = 10, kValueColumn = 28, kMax
 
 }  // namespace
 
-bool RunSdconfig() {
+SdconfigResult RunSdconfig() {
+  // Read first: a file that is there but cannot be read is left alone, or
+  // leaving the form would replace it with empty values.
+  std::optional<SiteDeckConfig> loaded = LoadSiteDeckConfig();
+  if (!loaded) return SdconfigResult::kNotRead;
+  SiteDeckConfig& config = *loaded;
+
   platform::TextScreen& screen = platform::LocalScreen();
   const std::uint16_t savedShape = screen.cursorShape();
   screen.SetCursorVisible(false);
@@ -38,7 +45,6 @@ bool RunSdconfig() {
   screen.TextColor(15);
   screen.WriteGlyphs(kTitle);
 
-  SiteDeckConfig config = LoadSiteDeckConfig();
   Form form;
   for (int i = 0; i < kConfigLines; ++i)
     DefineField(form, kLabelColumn, static_cast<std::uint8_t>(kFirstRow + i), kLabels[i], kValueColumn, kMaxLength,
@@ -53,11 +59,29 @@ bool RunSdconfig() {
   const int saveError = errno;
   platform::FlushOutputs();
   errno = saveError;
-  return saved;
+  return saved ? SdconfigResult::kSaved : SdconfigResult::kNotSaved;
 }
 
+namespace {
+
+// One line on standard error, short enough for an 80-column screen; said
+// when the terminal is in its normal state, so it stays readable.
+void Report(SdconfigResult result, int error) {
+  if (result == SdconfigResult::kNotSaved)
+    std::fprintf(stderr, "sdconfig: %s not saved (%s); old file kept.\n", kConfigFileName, std::strerror(error));
+  if (result == SdconfigResult::kNotRead)
+    std::fprintf(stderr, "sdconfig: cannot read %s (%s); nothing changed.\n", kConfigFileName,
+                 std::strerror(error));
+}
+
+}  // namespace
+
 int SdconfigMain() {
-  bool saved = false;
+  if (!LoadSiteDeckConfig()) {  // said before the screen is taken over
+    Report(SdconfigResult::kNotRead, errno);
+    return 0;
+  }
+  SdconfigResult result = SdconfigResult::kSaved;
   int error = 0;
   {
     platform::LocalTerminal terminal;
@@ -67,13 +91,10 @@ int SdconfigMain() {
                    "with TERM set).\n");
       return 0;
     }
-    saved = RunSdconfig();
+    result = RunSdconfig();
     error = errno;
   }
-  // Said once the terminal is back in its normal state, so it stays readable.
-  if (!saved)
-    std::fprintf(stderr, "sdconfig: could not write %s (%s); the old file is unchanged.\n", kConfigFileName,
-                 std::strerror(error));
+  Report(result, error);
   return 0;
 }
 

@@ -10,11 +10,16 @@ inline constexpr const char* kTitle = "SiteDeck! Configuration Utility";
 // The 80x25 screen picture: (character, attribute) pairs, row by row.
 extern const std::uint8_t kScreenPicture[4000];
 
+enum class SdconfigResult {
+  kSaved,     // the form ran and sitedeck.cfg was written
+  kNotSaved,  // the form ran, the file could not be written (the old one intact)
+  kNotRead,   // the file is there but cannot be read: no form, nothing written
+};
+
 // Runs the program on the local screen and keyboard: picture, title, form,
-// and the save of sitedeck.cfg in the current directory on leaving.
-// Returns false when the file could not be written (the old one is then
-// intact and errno tells why).
-bool RunSdconfig();
+// and the save of sitedeck.cfg in the current directory on leaving. errno
+// tells why when the result is not kSaved.
+SdconfigResult RunSdconfig();
 
 // The program's entry: attaches the local terminal (a clear message on
 // standard error when there is none) and runs the form. Exit code 0.

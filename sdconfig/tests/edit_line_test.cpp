@@ -6,6 +6,7 @@
 
 #include "platform/textscreen.h"
 #include "sdconfig/form.h"
+#include "sdconfig/tests/case_name.h"
 #include "sdconfig/tests/test_keys.h"
 
 using namespace sdconfig;
@@ -38,6 +39,7 @@ struct EditCase {
   std::uint8_t expectKey;
   int expectCursorColumn;  // 0: not checked
   std::string expectWindowStart;  // first characters of the window, "" not checked
+  int maxLength = kMax;
 };
 
 class EditLineCase : public testing::TestWithParam<EditCase> {};
@@ -46,7 +48,7 @@ TEST_P(EditLineCase, EditsAsTyped) {
   const EditCase& c = GetParam();
   ScriptedKeyboard keyboard(c.keys);
   ShortString value = c.value;
-  std::uint8_t key = EditLine(value, kColumn, kRow, 15, 0, kMax, kWidth, c.type);
+  std::uint8_t key = EditLine(value, kColumn, kRow, 15, 0, c.maxLength, kWidth, c.type);
   EXPECT_EQ(value.str(), c.expectValue);
   EXPECT_EQ(key, c.expectKey);
   if (c.expectCursorColumn) {
@@ -71,6 +73,8 @@ const EditCase kCases[] = {
     {"right stops after the last character", "abc", 0, X(sc::kRight, 9) + T("d\r"), "abcd", 13, 32, ""},
     {"end on 80 characters shows 31-80, cursor on the 80th", k80, 0, X(sc::kEnd) + T("\r"), k80, 13, 77,
      k80.substr(30, 50)},
+    {"end on a full value narrower than the window stays on its last character", "abcdefghij", 0,
+     X(sc::kEnd) + T("\r"), "abcdefghij", 13, 37, "abcdefghij\xB1", 10},
     {"right cannot pass the 80th character", k80, 0, X(sc::kRight, 100) + T("\r"), k80, 13, 77, k80.substr(30, 50)},
     {"left past the window start scrolls back", k80, 0, X(sc::kEnd) + X(sc::kLeft, 50) + T("\r"), k80, 13, 28,
      k80.substr(29, 50)},
@@ -94,13 +98,7 @@ const EditCase kCases[] = {
     {"other extended keys do nothing", "abc", 0, X(sc::kF1) + T("x\r"), "xabc", 13, 29, ""},
 };
 
-INSTANTIATE_TEST_SUITE_P(Keys, EditLineCase, testing::ValuesIn(kCases),
-                         [](const testing::TestParamInfo<EditCase>& param) {
-                           std::string n;
-                           for (const char* p = param.param.name; *p; ++p)
-                             n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                           return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Keys, EditLineCase, testing::ValuesIn(kCases), CaseName());
 
 TEST(EditLine, EmptyCellsAreShadesInDarkGrey) {
   ScriptedKeyboard keyboard(T("\r"));

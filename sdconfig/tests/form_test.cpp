@@ -5,6 +5,7 @@
 
 #include "platform/textscreen.h"
 #include "sdconfig/form.h"
+#include "sdconfig/tests/case_name.h"
 #include "sdconfig/tests/test_keys.h"
 
 using namespace sdconfig;
@@ -47,7 +48,7 @@ const NavCase kNavCases[] = {
     {"other keys do nothing", T("q") + X(sc::kLeft) + X(sc::kDown), 2},
 };
 
-INSTANTIATE_TEST_SUITE_P(Keys, FormNavigation, testing::ValuesIn(kNavCases));
+INSTANTIATE_TEST_SUITE_P(Keys, FormNavigation, testing::ValuesIn(kNavCases), CaseName());
 
 TEST(Form, DrawFieldShowsLabelAndValueStart) {
   Form form = FourFields();
@@ -123,16 +124,7 @@ const EditCase kEditCases[] = {
      {"Z", "beta", "gamma", "delta"}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Keys, FormEditing, testing::ValuesIn(kEditCases));
-
-TEST(Form, CursorShownOnlyWhileEditing) {
-  Form form = FourFields();
-  platform::LocalScreen().SetCursorVisible(false);
-  ScriptedKeyboard keyboard(T("\r"));
-  RunForm(form);
-  // After the editor: hidden again (the Esc that leaves comes from the spare keys).
-  EXPECT_FALSE(platform::LocalScreen().cursorVisible());
-}
+INSTANTIATE_TEST_SUITE_P(Keys, FormEditing, testing::ValuesIn(kEditCases), CaseName());
 
 TEST(Palette, FadeScalesTheSavedColours) {
   std::vector<DacPalette> written;

@@ -76,6 +76,28 @@ wait_exit
 [ "$(cat "$DIR/exit")" = 0 ] || fail "exit code on 70x20"
 tm kill-server
 
+# The disk is full (no file may grow): one line after the screen is given back, the old file whole.
+mkdir -p "$DIR/full"
+printf 'old\r\n' > "$DIR/full/sitedeck.cfg"
+rm -f "$DIR/exit"
+tm -f /dev/null new-session -d -s t -x 80 -y 25 \
+  "cd '$DIR/full' && (trap '' XFSZ; ulimit -f 0; exec env LANG=C.UTF-8 '$BIN'); echo \$? > '$DIR/exit'; sleep 60"
+wait_for "SiteDeck! Configuration Utility"
+tm send-keys -t t Enter x Enter Escape
+wait_exit
+[ "$(cat "$DIR/exit")" = 0 ] || fail "exit code when the save fails"
+SCREEN="$(tm capture-pane -p -t t)"
+grep -qxF "sdconfig: sitedeck.cfg not saved (File too large); old file kept." <<<"$SCREEN" ||
+  fail "no one-line save failure report"
+[ "$(od -An -c "$DIR/full/sitedeck.cfg")" = "$(printf 'old\r\n' | od -An -c)" ] || fail "the old file was harmed"
+tm kill-server
+
+# sitedeck.cfg there but unreadable (a directory of that name): one line, no form, nothing changed.
+mkdir -p "$DIR/blocked/sitedeck.cfg"
+MSG="$(cd "$DIR/blocked" && "$BIN" 2>&1)" || fail "exit code when the file cannot be read"
+[ "$MSG" = "sdconfig: cannot read sitedeck.cfg (Is a directory); nothing changed." ] || fail "unreadable file: $MSG"
+[ -d "$DIR/blocked/sitedeck.cfg" ] || fail "the directory in the way was replaced"
+
 # No terminal at all (a new session without one): one clear line, exit 0, the file untouched.
 BEFORE="$(od -An -tx1 < "$DIR/work/sitedeck.cfg")"
 MSG="$(cd "$DIR/work" && setsid -w "$BIN" </dev/null 2>&1 >/dev/null)" || fail "headless exit code $?"

@@ -1,8 +1,10 @@
 // test_keys.h - key scripts for the form tests: the local keyboard fed from a
-// script under a virtual clock.
+// script under a virtual clock, with a look at the program before each key.
 #pragma once
 
-#include <initializer_list>
+#include <cstddef>
+#include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,16 +26,36 @@ inline Keys operator+(Keys a, const Keys& b) {
   return a;
 }
 
+// Called with n just before key n (from 0) is handed to the program, that is
+// while the program waits for it with everything drawn.
+using KeyWatch = std::function<void(std::size_t n)>;
+
+// Hands the keys over one at a time, so the watch sees each wait.
+class WatchedKeys final : public platform::KeySource {
+ public:
+  WatchedKeys(Keys keys, KeyWatch watch) : keys_(std::move(keys)), watch_(std::move(watch)) {}
+  void Poll(std::deque<platform::BiosKey>& out) override {
+    if (!out.empty() || next_ >= keys_.size()) return;
+    if (watch_) watch_(next_);
+    out.push_back(keys_[next_++]);
+  }
+  bool HasInput() override { return next_ < keys_.size(); }
+
+ private:
+  Keys keys_;
+  KeyWatch watch_;
+  std::size_t next_ = 0;
+};
+
 // Installs a virtual clock and makes the local keyboard read the given keys.
 // Spare Esc keys at the end end any form the script leaves open.
 class ScriptedKeyboard {
  public:
-  explicit ScriptedKeyboard(const Keys& keys) : use_(clock_) {
-    for (const auto& k : keys) script_.Add(k);
-    for (int i = 0; i < 4; ++i) script_.Add({27, 0});
+  explicit ScriptedKeyboard(const Keys& keys, KeyWatch watch = {})
+      : use_(clock_), source_(keys + T("\x1b\x1b\x1b\x1b"), std::move(watch)) {
     platform::LocalKeyboard().Flush();
     platform::LocalKeyboard().ClearSources();
-    platform::LocalKeyboard().AddSource(&script_);
+    platform::LocalKeyboard().AddSource(&source_);
   }
   ~ScriptedKeyboard() {
     platform::LocalKeyboard().ClearSources();
@@ -43,7 +65,7 @@ class ScriptedKeyboard {
  private:
   platform::VirtualClock clock_;
   platform::ScopedClock use_;
-  platform::ScriptedKeys script_;
+  WatchedKeys source_;
 };
 
 }  // namespace sdconfig_test
