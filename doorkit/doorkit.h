@@ -152,5 +152,8 @@ bool StartLocalTerminal();
 bool LocalScreenShown();
 // True when standard error is a terminal (messages of a headless door may be in colour).
 bool StandardErrorIsTerminal();
+// The line end for messages on standard error: CR LF on a terminal (which may
+// be the caller's, in raw mode, where a bare LF does not return the carriage), else LF.
+const char* StandardErrorLineEnd();
 
 }  // namespace doorkit

@@ -107,7 +107,7 @@ int ExitReport(int requestedCode, const platform::RunError* error) {
     auto lineEnd = [&] {
       screen.CarriageReturn();
       screen.LineFeed();
-      logText += '\n';
+      logText += StandardErrorLineEnd();
     };
     ClearLocalScreen();
     LocalLine(3, " \376 ", logText);
@@ -127,8 +127,8 @@ int ExitReport(int requestedCode, const platform::RunError* error) {
   platform::FlushOutputs();
   if (gPreviousHook) return gPreviousHook(code, unreported);
   if (unreported) {
-    std::fprintf(stderr, "Runtime error %d at %s\n", unreported->code,
-                 platform::FormatErrorAddress(unreported->address).c_str());
+    std::fprintf(stderr, "Runtime error %d at %s%s", unreported->code,
+                 platform::FormatErrorAddress(unreported->address).c_str(), StandardErrorLineEnd());
     return unreported->code;
   }
   return code;

@@ -33,7 +33,8 @@ void DoorHalt(int code, std::string_view text) {
   screen.CarriageReturn();
   screen.LineFeed();
   // A headless door has no local screen: the board's log gets the line.
-  if (!LocalScreenShown()) std::fprintf(stderr, "%s\n", common::Cp437ToUtf8(" \376 " + std::string(text)).c_str());
+  if (!LocalScreenShown())
+    std::fprintf(stderr, "%s%s", common::Cp437ToUtf8(" \376 " + std::string(text)).c_str(), StandardErrorLineEnd());
   platform::ExitProgram(code);
 }
 

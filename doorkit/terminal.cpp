@@ -25,4 +25,6 @@ bool StartLocalTerminal() {
 
 bool StandardErrorIsTerminal() { return ::isatty(2) == 1; }
 
+const char* StandardErrorLineEnd() { return StandardErrorIsTerminal() ? "\r\n" : "\n"; }
+
 }  // namespace doorkit

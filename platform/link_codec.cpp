@@ -21,6 +21,18 @@ bool PeerMay(std::uint8_t option) {
   return option == kOptSuppressGoAhead || option == kOptBinary;
 }
 
+// Bytes that a UTF-8 caller must be sent as glyphs: everything from 0x80 up,
+// DEL (the house glyph), and the control range except what a terminal acts
+// on (NUL, BEL, BS, TAB, LF, VT, FF, CR, ESC).
+bool ShownAsGlyph(std::uint8_t b) {
+  if (b >= 0x80 || b == 0x7F) return true;
+  if (b >= 0x20) return false;
+  switch (b) {
+    case 0: case 7: case 8: case 9: case 10: case 11: case 12: case 13: case 27: return false;
+    default: return true;
+  }
+}
+
 }  // namespace
 
 LinkCodec::LinkCodec(bool telnet, bool utf8)
@@ -28,9 +40,10 @@ LinkCodec::LinkCodec(bool telnet, bool utf8)
   for (int b = 0; b < 256; ++b) {
     Encoded& e = encoded_[b];
     std::string out;
-    if (utf8_ && b >= 0x80) {
-      // Control bytes and ASCII (escape sequences included) pass as they are;
-      // only the upper half needs its glyph's UTF-8 form.
+    if (utf8_ && ShownAsGlyph(static_cast<std::uint8_t>(b))) {
+      // The upper half, and the control bytes a PC screen shows as glyphs
+      // (the arrows 0x18-0x1F, the smileys ...), go out in their glyph's
+      // UTF-8 form; ASCII and the terminal's own controls pass as they are.
       common::AppendUtf8(out, common::Cp437ToUnicode(static_cast<std::uint8_t>(b)));
     } else if (telnet_ && b == kIac) {
       out = "\xFF\xFF";  // a data byte 255 is sent as IAC IAC

@@ -152,10 +152,15 @@ TEST(Utf8Output, UpperHalfGoesOutAsUtf8AndEscapeSequencesPass) {
   EXPECT_EQ(EncodeAll(codec, "\x1b[1;33m\xC9\xCD\xBB\r\n"),
             "\x1b[1;33m\xE2\x95\x94\xE2\x95\x90\xE2\x95\x97\r\n");
   EXPECT_EQ(EncodeAll(codec, "\xDB\xB0\x84\xE1"), "\xE2\x96\x88\xE2\x96\x91\xC3\xA4\xC3\x9F");
-  // Every byte below 0x80 (controls included) is sent as it is.
+  // Printable ASCII and the controls a terminal acts on pass as they are.
   Bytes ascii;
-  for (int b = 0; b < 0x80; ++b) ascii.push_back(static_cast<char>(b));
-  EXPECT_EQ(EncodeAll(codec, ascii), ascii);
+  for (int b = 0x20; b < 0x7F; ++b) ascii.push_back(static_cast<char>(b));
+  const Bytes controls("\x00\x07\x08\x09\x0A\x0B\x0C\x0D\x1B", 9);
+  EXPECT_EQ(EncodeAll(codec, ascii + controls), ascii + controls);
+  // The control bytes a PC screen shows as glyphs go out as those glyphs:
+  // the game's arrows, a smiley, the house.
+  EXPECT_EQ(EncodeAll(codec, "\x1E\x1F\x18\x19\x01\x7F"),
+            "\xE2\x96\xB2\xE2\x96\xBC\xE2\x86\x91\xE2\x86\x93\xE2\x98\xBA\xE2\x8C\x82");
 }
 
 TEST(TelnetAndUtf8, WorkTogether) {
