@@ -94,6 +94,15 @@ std::optional<std::string> ReadFile(const std::string& path) {
 
 bool WriteFileAtomic(const std::string& path, std::string_view data) {
   std::string target = ResolvePath(path);
+  // A file that is a symbolic link (a config kept elsewhere) is replaced
+  // where the link points, and the link stays.
+  struct stat linkStat{};
+  if (lstat(target.c_str(), &linkStat) == 0 && S_ISLNK(linkStat.st_mode)) {
+    if (char* real = realpath(target.c_str(), nullptr)) {
+      target = real;
+      std::free(real);
+    }
+  }
   std::string dir = DirectoryOf(target);
   std::string base = target.substr(dir.size());
   std::string temp = dir + "." + base + ".XXXXXX";

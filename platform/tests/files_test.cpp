@@ -63,6 +63,16 @@ TEST(WriteFileAtomic, FullDiskLeavesOldFileWhole) {
   EXPECT_EQ(count, 1);  // the temporary file is gone
 }
 
+TEST(WriteFileAtomic, ReplacesTheFileALinkPointsTo) {
+  TempDir dir;
+  std::filesystem::create_directory(dir / "real");
+  dir.Write("real/sitedeck.cfg", "old");
+  std::filesystem::create_symlink("real/sitedeck.cfg", dir / "sitedeck.cfg");
+  ASSERT_TRUE(WriteFileAtomic(dir / "sitedeck.cfg", "new"));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "sitedeck.cfg"));
+  EXPECT_EQ(dir.Read("real/sitedeck.cfg"), "new");
+}
+
 TEST(AppendToFile, AppendsAndCreates) {
   TempDir dir;
   ASSERT_TRUE(AppendToFile(dir / "keyfray.log", "a\r\n"));
