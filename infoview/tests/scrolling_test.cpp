@@ -144,6 +144,13 @@ TEST_P(Builds, HeldDownStopsAtTheLastTopRowAndEndHomeGoAllTheWay) {
   held.Key(6.5, 0x01);
   held.Run();
   EXPECT_EQ(FinalStart(held), 80 * 7);
+  // Held, it moves one step of 4 scan lines every frame, row after row.
+  auto moving = ViewsAfterLeaving(Views(held.frames), {80, 0});
+  ASSERT_GE(moving.size(), 24u);
+  for (int i = 0; i < 24; ++i) {
+    int scanLine = (moving[i].first / 80 - 1) * 16 + moving[i].second;
+    EXPECT_EQ(scanLine, 4 * (i + 1)) << "frame " << i;
+  }
 
   Scenario ends(GetParam(), MakeImage(90));  // last top row 66
   ends.Tap(3.0, 0x4F);  // End
