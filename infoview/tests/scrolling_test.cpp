@@ -277,6 +277,19 @@ TEST(Infoview2, ArrowsLightWhileAScrollKeyIsHeldAndEscLightsTheKeyName) {
   EXPECT_EQ(attr(last, 37), 3);
 }
 
+TEST(Infoview2, AKeyHeldThroughTheFadeInIsDroppedByThePortReset) {
+  // infoview's handler keeps the held Down; infoview2 writes 0xFF to the
+  // port after the fade-in, so it sees no key until the next byte comes.
+  for (Build build : {Build::kInfoview, Build::kInfoview2}) {
+    Scenario s(build, MakeImage(60));
+    s.Key(0.7, 0x50);
+    s.Key(4.0, 0x01);
+    s.Run();
+    EXPECT_EQ(s.FrameAt(3.9).state.startAddress, build == Build::kInfoview ? 80 * 37 : 80) << int(build);
+    if (build == Build::kInfoview2) { EXPECT_EQ(s.portAfter, 0xFF); }
+  }
+}
+
 TEST(Infoview, KeyboardHandlerIsRestoredAndThePortClearedAtExit) {
   Scenario s(Build::kInfoview, MakeImage(30));
   s.Key(3.0, 0x01);
