@@ -187,7 +187,7 @@ struct HeadlessOptions {
 // frame 0 starting now on the current clock) and presents headless.
 void VgaStartHeadless(const HeadlessOptions& options = {});
 // Resets the model and opens an SDL2 window (integer-scaled picture in a 4:3
-// area; closing the window counts as Esc). Returns false, with a message in
+// area; closing the window presses Esc and holds it down). Returns false, with a message in
 // error, when there is no display to open a window on.
 bool VgaStartWindow(const std::string& title, std::string& error);
 // Closes the window (if any) and stops presenting.

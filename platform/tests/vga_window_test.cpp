@@ -87,3 +87,27 @@ TEST(VgaWindow, FirstSizeFitsTheDesktop) {
     EXPECT_EQ(height, c.height) << c.usableWidth << "x" << c.usableHeight;
   }
 }
+
+TEST(VgaWindow, AClosedWindowKeepsEscDownForAProgramThatClearsThePort) {
+  // infoview2 writes 0xFF to port 0x60 after its fade-in: a close during the
+  // fade must still end it, as a held Esc on a PC would (typematic repeat).
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  VirtualClock clock;
+  ScopedClock use(clock);
+  std::string error;
+  ASSERT_TRUE(VgaStartWindow("vga window test", error)) << error;
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  SDL_PushEvent(&quit);
+  for (int i = 0; i < 3; ++i) VgaWaitFrame();
+  EXPECT_EQ(PortIn(0x60), 0x01);
+  PortOut(0x60, 0xFF);
+  for (int i = 0; i < 30; ++i) VgaWaitFrame();
+  EXPECT_EQ(PortIn(0x60), 0x01);
+  VgaShutdown();
+  // A fresh start forgets the close.
+  ASSERT_TRUE(VgaStartWindow("vga window test", error)) << error;
+  for (int i = 0; i < 30; ++i) VgaWaitFrame();
+  EXPECT_EQ(PortIn(0x60), 0x00);
+  VgaShutdown();
+}
