@@ -122,6 +122,7 @@ struct Device {
   std::array<std::uint64_t, 128> windowMakeUs{};  // when each key's last make from the window arrives
   std::array<bool, 128> windowKeyDown{};
   std::uint64_t windowNotBeforeUs = 0;
+  bool windowClosed = false;  // the user closed the window: Esc stays down
   KeyboardHandler keyboardVector;
   std::deque<std::uint16_t> biosBuffer;
   bool extendedPrefix = false;
@@ -313,6 +314,13 @@ void DeliverKeys(Device& d) {
     if (d.keyboardVector) d.keyboardVector();
     if (byte < 0x80) break;
   }
+  // A closed window holds Esc down: should the program overwrite the port,
+  // the key repeats (as a held key's typematic does), so the program ends.
+  if (d.windowClosed && d.keyQueue.empty() && now >= d.keyHoldUntilUs && d.keyboardData != 0x01) {
+    d.keyboardData = 0x01;
+    d.keyHoldUntilUs = now + 2 * kVgaFrameNs / 1000;
+    if (d.keyboardVector) d.keyboardVector();
+  }
 }
 
 void CatchUp() {
@@ -344,7 +352,10 @@ void CatchUp() {
       d.keyQueue.emplace_back(at, b);
       if (prefixed) ++i;
     }
-    if (closed) d.keyQueue.emplace_back(std::max(now, d.windowNotBeforeUs), std::uint8_t{0x01});  // Esc pressed
+    if (closed) {
+      d.keyQueue.emplace_back(std::max(now, d.windowNotBeforeUs), std::uint8_t{0x01});  // Esc pressed
+      d.windowClosed = true;
+    }
   }
   std::uint64_t ns = ElapsedNs(d);
   for (;;) {
@@ -416,6 +427,7 @@ void ResetDevice(Device& d) {
   d.windowMakeUs.fill(0);
   d.windowKeyDown.fill(false);
   d.windowNotBeforeUs = 0;
+  d.windowClosed = false;
   d.extendedPrefix = d.shiftLeft = d.shiftRight = d.ctrl = d.alt = false;
   d.frames.clear();
   d.haveLast = false;

@@ -187,7 +187,7 @@ struct HeadlessOptions {
 // frame 0 starting now on the current clock) and presents headless.
 void VgaStartHeadless(const HeadlessOptions& options = {});
 // Resets the model and opens an SDL2 window (integer-scaled picture in a 4:3
-// area; closing the window counts as Esc). Returns false, with a message in
+// area; closing the window presses Esc and holds it down). Returns false, with a message in
 // error, when there is no display to open a window on.
 bool VgaStartWindow(const std::string& title, std::string& error);
 // Closes the window (if any) and stops presenting.
@@ -209,6 +209,11 @@ bool WritePng(const std::string& path, int width, int height, std::span<const st
 // Used between the model's own source files (not part of the interface).
 namespace vga_detail {
 bool WindowOpen(const std::string& title, std::string& error);
+// The window's first size for a desktop whose usable area is usableWidth x
+// usableHeight (0 x 0: unknown): a 4:3 area of two rows a scan line, three
+// on a large desktop, one on a desktop too small for two, so the whole
+// picture (the bottom scan lines too) is on the screen.
+void InitialWindowSize(int usableWidth, int usableHeight, int& width, int& height);
 void WindowPresent(int width, int height, const std::vector<std::uint32_t>& pixels);
 // Turns pending window events into scan code bytes; closed is set when the
 // user closes the window.

@@ -203,6 +203,17 @@ void Draw(const std::vector<char>& changed) {
 
 }  // namespace
 
+void InitialWindowSize(int usableWidth, int usableHeight, int& width, int& height) {
+  constexpr int kTitleBar = 50;  // room for the window manager's frame
+  int scale = 2;                 // twice the scan lines when the desktop is unknown
+  if (usableWidth > 0 && usableHeight > 0) {
+    int fits = std::min(usableHeight - kTitleBar, usableWidth * 3 / 4);
+    scale = std::clamp(fits / kVgaVisibleLines, 1, 3);
+  }
+  height = kVgaVisibleLines * scale;  // whole rows a scan line, as Draw scales
+  width = (height * 4 + 2) / 3;
+}
+
 bool WindowOpen(const std::string& title, std::string& error) {
   const char* driver = std::getenv("SDL_VIDEODRIVER");
   bool headlessDriver = driver && (std::string(driver) == "offscreen" || std::string(driver) == "dummy");
@@ -218,13 +229,10 @@ bool WindowOpen(const std::string& title, std::string& error) {
     error = std::string("cannot open a window: ") + SDL_GetError();
     return false;
   }
-  // Twice the scan lines (1067 x 800), or three times on a large desktop.
-  int width = 1067, height = 800;
-  SDL_Rect bounds;
-  if (!headlessDriver && SDL_GetDisplayUsableBounds(0, &bounds) == 0 && bounds.w >= 1600 && bounds.h >= 1250) {
-    width = 1600;
-    height = 1200;
-  }
+  int width = 0, height = 0;
+  SDL_Rect bounds{0, 0, 0, 0};
+  if (headlessDriver || SDL_GetDisplayUsableBounds(0, &bounds) != 0) bounds.w = bounds.h = 0;
+  InitialWindowSize(bounds.w, bounds.h, width, height);
   gWindow.window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                                     SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (gWindow.window && !SDL_GetWindowSurface(gWindow.window)) {

@@ -33,16 +33,16 @@ TEST(ImageRules, LineCountAndLastTopRow) {
   struct Case {
     int lines;
     std::int16_t lineCount;
-  } cases[] = {{1, 0}, {23, 22}, {24, 23}, {25, 24}, {100, 99}, {203, 202}};
+  } cases[] = {{1, 0}, {23, 22}, {24, 23}, {25, 24}, {100, 99}, {203, 202}};  // R lines: R - 1
   for (auto c : cases) {
     auto image = reader_test::MakeImage(c.lines);
     EXPECT_EQ(CopyImage(image), c.lineCount) << c.lines;
-    // R full lines give a last top row of R - 24.
-    EXPECT_EQ(c.lineCount - 23, c.lines - 24);
     // Copied from memory row 1 on; the terminating cell too, nothing after.
     EXPECT_EQ(platform::TextMemory()[160], 'A');
     EXPECT_EQ(platform::TextMemory()[160 + c.lines * 160 + 1], 0);
   }
+  // One cell: (2 - 3) / 160 truncates toward zero, to 0 and not -1.
+  EXPECT_EQ(CopyImage(std::vector<std::uint8_t>{'x', 0, 0}), 0);
   // Without the extra cell: exactly R lines still reach R - 24.
   auto exact = reader_test::MakeImage(30);
   exact.resize(30 * 160);

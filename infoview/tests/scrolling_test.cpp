@@ -123,6 +123,19 @@ TEST_P(Builds, FadesRunThirtyThreeStepsToThePaletteAndToBlack) {
   for (const auto& f : s.frames)
     if (std::all_of(f.state.dac.begin(), f.state.dac.begin() + 384, [](auto c) { return c == 0; })) black = true;
   EXPECT_TRUE(black);
+  // The fade-in steps: one a frame for infoview (half the palette fits one
+  // retrace), one every two frames for infoview2 (two halves, two retraces);
+  // the top of the image is already in place (start address 80).
+  std::vector<std::uint64_t> rises;
+  for (std::size_t i = 1; i < end; ++i) {
+    if (s.frames[i].state.dac[7 * 3] > s.frames[i - 1].state.dac[7 * 3]) {
+      rises.push_back(s.frames[i].number);
+      EXPECT_EQ(s.frames[i].state.startAddress, 80);
+    }
+  }
+  ASSERT_EQ(rises.size(), 32u);
+  std::uint64_t apart = GetParam() == Build::kInfoview ? 1 : 2;
+  for (std::size_t i = 1; i < rises.size(); ++i) EXPECT_EQ(rises[i] - rises[i - 1], apart) << i;
 }
 
 TEST_P(Builds, KeysThatAreNotScrollKeysChangeNothing) {
@@ -144,6 +157,13 @@ TEST_P(Builds, HeldDownStopsAtTheLastTopRowAndEndHomeGoAllTheWay) {
   held.Key(6.5, 0x01);
   held.Run();
   EXPECT_EQ(FinalStart(held), 80 * 7);
+  // Held, it moves one step of 4 scan lines every frame, row after row.
+  auto moving = ViewsAfterLeaving(Views(held.frames), {80, 0});
+  ASSERT_GE(moving.size(), 24u);
+  for (int i = 0; i < 24; ++i) {
+    int scanLine = (moving[i].first / 80 - 1) * 16 + moving[i].second;
+    EXPECT_EQ(scanLine, 4 * (i + 1)) << "frame " << i;
+  }
 
   Scenario ends(GetParam(), MakeImage(90));  // last top row 66
   ends.Tap(3.0, 0x4F);  // End
@@ -186,6 +206,30 @@ TEST_P(Builds, AShortImageDoesNotScroll) {
       if (GetParam() == Build::kInfoview2) { ASSERT_NE(f.textRow0[39 * 2 + 1], 11) << lines << " lines"; }
     }
   }
+}
+
+TEST_P(Builds, BottomLineIsTheTitleOrTheEmbeddedLine) {
+  Scenario s(GetParam(), MakeImage(30));
+  fake_music::gLevels.fill(0);  // bars blank in attribute 8
+  s.Tap(3.0, 0x1E);  // a key that is no scroll key goes to the BIOS buffer
+  s.Key(3.5, 0x01);
+  std::vector<std::uint16_t> leftInBuffer;
+  s.after = [&] {
+    while (platform::BiosKeyAvailable()) leftInBuffer.push_back(platform::BiosReadKey());
+  };
+  s.Run();
+  const auto& row = s.FrameAt(2.9).textRow0;
+  for (int cell = 0; cell < 80; ++cell) {
+    bool bar = (cell >= 1 && cell <= 9) || (cell >= 70 && cell <= 78);
+    std::uint8_t ch = bar ? 32 : GetParam() == Build::kInfoview2 ? s.bottom[cell * 2] : cell < 76 ? 'T' : 32;
+    std::uint8_t attribute = bar ? 8 : GetParam() == Build::kInfoview2 ? s.bottom[cell * 2 + 1] : cell < 76 ? 8 : 7;
+    EXPECT_EQ(row[cell * 2], ch) << cell;
+    EXPECT_EQ(row[cell * 2 + 1], attribute) << cell;
+  }
+  // infoview takes every key itself; infoview2 empties the BIOS buffer each
+  // pass, so only the Esc that ended the loop is left in it.
+  EXPECT_EQ(leftInBuffer, GetParam() == Build::kInfoview ? std::vector<std::uint16_t>{}
+                                                          : std::vector<std::uint16_t>{0x011B});
 }
 
 TEST_P(Builds, MusicCallsComeInOrder) {
@@ -268,6 +312,19 @@ TEST(Infoview2, ArrowsLightWhileAScrollKeyIsHeldAndEscLightsTheKeyName) {
   const auto& last = s.frames.back();
   for (int cell : {50, 51, 52}) EXPECT_EQ(attr(last, cell), 11);
   EXPECT_EQ(attr(last, 37), 3);
+}
+
+TEST(Infoview2, AKeyHeldThroughTheFadeInIsDroppedByThePortReset) {
+  // infoview's handler keeps the held Down; infoview2 writes 0xFF to the
+  // port after the fade-in, so it sees no key until the next byte comes.
+  for (Build build : {Build::kInfoview, Build::kInfoview2}) {
+    Scenario s(build, MakeImage(60));
+    s.Key(0.7, 0x50);
+    s.Key(4.0, 0x01);
+    s.Run();
+    EXPECT_EQ(s.FrameAt(3.9).state.startAddress, build == Build::kInfoview ? 80 * 37 : 80) << int(build);
+    if (build == Build::kInfoview2) { EXPECT_EQ(s.portAfter, 0xFF); }
+  }
 }
 
 TEST(Infoview, KeyboardHandlerIsRestoredAndThePortClearedAtExit) {

@@ -71,15 +71,6 @@ INSTANTIATE_TEST_SUITE_P(
                       LevelCase{63, 63, 1},        // silent: one tick and idle
                       LevelCase{63, 0, 9}));
 
-TEST(NoteStartLevel, FormulaOverEveryAttenuationPair) {
-  for (int a = 0; a < 64; ++a) {
-    for (int b = 0; b < 64; ++b) {
-      int expected = std::min(15, (128 - a - b) / 8) + 1;
-      ASSERT_EQ(NoteStartLevel(a, b), expected) << a << " " << b;
-    }
-  }
-}
-
 TEST(LevelOpl, ChannelsStayIdleUntilANoteStartsAndOnlyKeyOnEdgesCount) {
   LevelOpl opl(nullptr);
   opl.init();

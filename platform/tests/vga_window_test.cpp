@@ -67,3 +67,47 @@ TEST(VgaWindow, WithoutADisplayTheProgramSaysSoAndEndsWithOne) {
   EXPECT_NE(message.find("BBSPACK_VGA_DUMP=DIR"), std::string::npos);
   EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1);
 }
+
+TEST(VgaWindow, FirstSizeFitsTheDesktop) {
+  struct Case {
+    int usableWidth, usableHeight, width, height;
+  } cases[] = {
+      {0, 0, 1067, 800},        // desktop unknown: twice the scan lines
+      {1920, 1050, 1067, 800},  // a usual desktop
+      {2560, 1400, 1600, 1200}, // a large one: three times
+      {1024, 740, 534, 400},    // 1024 x 768 less a panel: one row a scan line, all on the screen
+      {1366, 740, 534, 400},
+      {1000, 2000, 534, 400},   // a portrait screen: the width decides
+      {400, 300, 534, 400},     // never below one row a scan line
+  };
+  for (const Case& c : cases) {
+    int width = 0, height = 0;
+    vga_detail::InitialWindowSize(c.usableWidth, c.usableHeight, width, height);
+    EXPECT_EQ(width, c.width) << c.usableWidth << "x" << c.usableHeight;
+    EXPECT_EQ(height, c.height) << c.usableWidth << "x" << c.usableHeight;
+  }
+}
+
+TEST(VgaWindow, AClosedWindowKeepsEscDownForAProgramThatClearsThePort) {
+  // infoview2 writes 0xFF to port 0x60 after its fade-in: a close during the
+  // fade must still end it, as a held Esc on a PC would (typematic repeat).
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  VirtualClock clock;
+  ScopedClock use(clock);
+  std::string error;
+  ASSERT_TRUE(VgaStartWindow("vga window test", error)) << error;
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  SDL_PushEvent(&quit);
+  for (int i = 0; i < 3; ++i) VgaWaitFrame();
+  EXPECT_EQ(PortIn(0x60), 0x01);
+  PortOut(0x60, 0xFF);
+  for (int i = 0; i < 30; ++i) VgaWaitFrame();
+  EXPECT_EQ(PortIn(0x60), 0x01);
+  VgaShutdown();
+  // A fresh start forgets the close.
+  ASSERT_TRUE(VgaStartWindow("vga window test", error)) << error;
+  for (int i = 0; i < 30; ++i) VgaWaitFrame();
+  EXPECT_EQ(PortIn(0x60), 0x00);
+  VgaShutdown();
+}
