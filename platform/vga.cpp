@@ -242,6 +242,15 @@ bool ShowsBlinkingCell(const VgaFrameState& state, std::span<const std::uint8_t>
   return false;
 }
 
+// Whether the memory the mode shows equals the snapshot (without copying it).
+bool SameMemory(const Device& d, const std::vector<std::uint8_t>& snapshot) {
+  if (d.mode == 0x13)
+    return snapshot.size() == d.mode13.size() && std::memcmp(snapshot.data(), d.mode13.data(), d.mode13.size()) == 0;
+  return snapshot.size() == d.text.size() + d.font.size() &&
+         std::memcmp(snapshot.data(), d.text.data(), d.text.size()) == 0 &&
+         std::memcmp(snapshot.data() + d.text.size(), d.font.data(), d.font.size()) == 0;
+}
+
 void MemorySnapshot(const Device& d, std::vector<std::uint8_t>& out) {
   if (d.mode == 0x13) {
     out.assign(d.mode13.begin(), d.mode13.end());
@@ -264,17 +273,24 @@ void LatchFrame(Device& d, std::uint64_t frameNumber, bool presentNow) {
   state.blinkOn = ((frameNumber >> 4) & 1) == 0;  // 16 frames on, 16 off
   state.dac = d.dac;
   state.mode = d.mode;
+  if (d.presenter == Presenter::kWindow && state.mode == 0x13) {
+    // The window draws mode 13h straight from the memory and finds what
+    // changed itself; a later text picture is composed afresh.
+    if (presentNow) vga_detail::WindowPresentMode13(state, d.mode13);
+    d.haveLast = false;
+    d.lastPixels.reset();
+    d.lastPixelsFresh = false;
+    return;
+  }
   bool changed = true;
   if (NeedPixels(d)) {
-    std::vector<std::uint8_t> memory;
-    MemorySnapshot(d, memory);
-    changed = !d.haveLast || !SameState(state, d.lastState, d.lastUsesBlink) || memory != d.lastMemory;
+    changed = !d.haveLast || !SameState(state, d.lastState, d.lastUsesBlink) || !SameMemory(d, d.lastMemory);
     if (changed) {
       d.lastUsesBlink = ShowsBlinkingCell(state, d.text);
       auto pixels = std::make_shared<std::vector<std::uint32_t>>();
       ComposeFrame(state, d.text, d.font, d.mode13, d.lastWidth, d.lastHeight, *pixels);
       d.lastPixels = std::move(pixels);
-      d.lastMemory = std::move(memory);
+      MemorySnapshot(d, d.lastMemory);
       d.lastState = state;
       d.haveLast = true;
       d.lastPixelsFresh = true;
