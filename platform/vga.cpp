@@ -141,6 +141,7 @@ struct Device {
   int lastWidth = 0, lastHeight = 0;
   std::shared_ptr<const std::vector<std::uint32_t>> lastPixels;
   bool lastPixelsFresh = false;
+  std::shared_ptr<std::vector<std::uint32_t>> windowPixels;  // composed text pictures for the window
 };
 
 Device& Dev() {
@@ -287,7 +288,14 @@ void LatchFrame(Device& d, std::uint64_t frameNumber, bool presentNow) {
     changed = !d.haveLast || !SameState(state, d.lastState, d.lastUsesBlink) || !SameMemory(d, d.lastMemory);
     if (changed) {
       d.lastUsesBlink = ShowsBlinkingCell(state, d.text);
-      auto pixels = std::make_shared<std::vector<std::uint32_t>>();
+      // The window copies what it shows: its picture buffer is reused.
+      std::shared_ptr<std::vector<std::uint32_t>> pixels;
+      if (d.presenter == Presenter::kWindow) {
+        if (!d.windowPixels) d.windowPixels = std::make_shared<std::vector<std::uint32_t>>();
+        pixels = d.windowPixels;
+      } else {
+        pixels = std::make_shared<std::vector<std::uint32_t>>();
+      }
       ComposeFrame(state, d.text, d.font, d.mode13, d.lastWidth, d.lastHeight, *pixels);
       d.lastPixels = std::move(pixels);
       MemorySnapshot(d, d.lastMemory);
@@ -475,7 +483,7 @@ void ComposeFrame(const VgaFrameState& state, std::span<const std::uint8_t> text
   height = kVgaVisibleLines;
   if (state.mode == 0x13) {
     width = 640;
-    pixels.assign(std::size_t(width) * height, 0);
+    pixels.resize(std::size_t(width) * height);  // every pixel is written below
     for (int y = 0; y < height; ++y) {
       const std::uint8_t* src = mode13.data() + (y / 2) * 320;
       std::uint32_t* dst = pixels.data() + std::size_t(y) * width;
@@ -484,7 +492,7 @@ void ComposeFrame(const VgaFrameState& state, std::span<const std::uint8_t> text
     return;
   }
   width = 720;
-  pixels.assign(std::size_t(width) * height, 0);
+  pixels.resize(std::size_t(width) * height);  // every pixel is written below
   const int cellHeight = std::max<int>(1, state.cellHeight);
   for (int y = 0; y < height; ++y) {
     int cell, glyphRow;

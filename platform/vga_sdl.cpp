@@ -20,7 +20,11 @@ struct Window {
   // column and the right one's weight (0-256); per output row the source line.
   std::vector<int> columnSource, columnWeight, rowSource;
   int tableWidth = 0, tableHeight = 0, tableSourceWidth = 0, tableSourceHeight = 0;
-  SDL_Surface* surface = nullptr;  // the window's surface the tables were made for
+  // The window's surface last drawn to (a resize makes a new one, which may
+  // reuse the old one's address: its pixels and size are compared too).
+  SDL_Surface* surface = nullptr;
+  void* surfacePixels = nullptr;
+  int surfaceWidth = 0, surfaceHeight = 0;
   std::vector<std::uint32_t> rowBuffer;  // one output row, for surfaces of another format
   int tableGeneration = 0;               // counts the rebuilds of the tables
 
@@ -131,6 +135,18 @@ SDL_Rect FitArea(int outW, int outH, int srcH) {
   return {(outW - width) / 2, (outH - height) / 2, std::max(1, width), std::max(1, height)};
 }
 
+bool NewSurface(const Window& w, const SDL_Surface* surface) {
+  return surface != w.surface || surface->pixels != w.surfacePixels || surface->w != w.surfaceWidth ||
+         surface->h != w.surfaceHeight;
+}
+
+void NoteSurface(Window& w, SDL_Surface* surface) {
+  w.surface = surface;
+  w.surfacePixels = surface->pixels;
+  w.surfaceWidth = surface->w;
+  w.surfaceHeight = surface->h;
+}
+
 void BuildTables(Window& w, int outW, int outH) {
   if (w.tableWidth == outW && w.tableHeight == outH && w.tableSourceWidth == w.lastWidth &&
       w.tableSourceHeight == w.lastHeight)
@@ -176,10 +192,10 @@ void Draw(const std::vector<char>& changed) {
   SDL_Surface* surface = SDL_GetWindowSurface(w.window);
   if (!surface || surface->w <= 0 || surface->h <= 0) return;
   SDL_Rect area = FitArea(surface->w, surface->h, w.lastHeight);
-  bool all = changed.empty() || surface != w.surface || w.tableWidth != area.w || w.tableHeight != area.h ||
+  bool all = changed.empty() || NewSurface(w, surface) || w.tableWidth != area.w || w.tableHeight != area.h ||
              w.tableSourceWidth != w.lastWidth || w.tableSourceHeight != w.lastHeight;
   BuildTables(w, area.w, area.h);
-  w.surface = surface;
+  NoteSurface(w, surface);
   // The common window formats keep 0x00RRGGBB in 32 bits, as the picture does.
   bool direct = surface->format->BytesPerPixel == 4 && surface->format->Rmask == 0xFF0000 &&
                 surface->format->Gmask == 0x00FF00 && surface->format->Bmask == 0x0000FF;
@@ -238,10 +254,10 @@ void DrawMode13(bool all, const Mode13Changes& changes) {
   w.lastWidth = 2 * kMode13Width;
   w.lastHeight = 2 * kMode13Height;
   SDL_Rect area = FitArea(surface->w, surface->h, w.lastHeight);
-  all = all || surface != w.surface || w.tableWidth != area.w || w.tableHeight != area.h ||
+  all = all || NewSurface(w, surface) || w.tableWidth != area.w || w.tableHeight != area.h ||
         w.tableSourceWidth != w.lastWidth || w.tableSourceHeight != w.lastHeight;
   BuildTables(w, area.w, area.h);
-  w.surface = surface;
+  NoteSurface(w, surface);
   if (w.pixelGeneration != w.tableGeneration) {
     w.pixelLeft.resize(std::size_t(area.w));
     w.pixelRight.resize(std::size_t(area.w));
