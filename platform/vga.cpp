@@ -458,6 +458,7 @@ void ResetDevice(Device& d) {
   d.lastPixels.reset();
   d.lastPixelsFresh = false;
   d.originUs = NowUs();
+  d.nextWindowPollUs = 0;  // a new clock may start before the old one's time
   d.retracesDone = 0;
   d.framesShown = 0;
   d.ioNs = 0;
