@@ -141,6 +141,7 @@ struct Device {
   int lastWidth = 0, lastHeight = 0;
   std::shared_ptr<const std::vector<std::uint32_t>> lastPixels;
   bool lastPixelsFresh = false;
+  std::shared_ptr<std::vector<std::uint32_t>> windowPixels;  // composed text pictures for the window
 };
 
 Device& Dev() {
@@ -242,6 +243,15 @@ bool ShowsBlinkingCell(const VgaFrameState& state, std::span<const std::uint8_t>
   return false;
 }
 
+// Whether the memory the mode shows equals the snapshot (without copying it).
+bool SameMemory(const Device& d, const std::vector<std::uint8_t>& snapshot) {
+  if (d.mode == 0x13)
+    return snapshot.size() == d.mode13.size() && std::memcmp(snapshot.data(), d.mode13.data(), d.mode13.size()) == 0;
+  return snapshot.size() == d.text.size() + d.font.size() &&
+         std::memcmp(snapshot.data(), d.text.data(), d.text.size()) == 0 &&
+         std::memcmp(snapshot.data() + d.text.size(), d.font.data(), d.font.size()) == 0;
+}
+
 void MemorySnapshot(const Device& d, std::vector<std::uint8_t>& out) {
   if (d.mode == 0x13) {
     out.assign(d.mode13.begin(), d.mode13.end());
@@ -264,17 +274,31 @@ void LatchFrame(Device& d, std::uint64_t frameNumber, bool presentNow) {
   state.blinkOn = ((frameNumber >> 4) & 1) == 0;  // 16 frames on, 16 off
   state.dac = d.dac;
   state.mode = d.mode;
+  if (d.presenter == Presenter::kWindow && state.mode == 0x13) {
+    // The window draws mode 13h straight from the memory and finds what
+    // changed itself; a later text picture is composed afresh.
+    if (presentNow) vga_detail::WindowPresentMode13(state, d.mode13);
+    d.haveLast = false;
+    d.lastPixels.reset();
+    d.lastPixelsFresh = false;
+    return;
+  }
   bool changed = true;
   if (NeedPixels(d)) {
-    std::vector<std::uint8_t> memory;
-    MemorySnapshot(d, memory);
-    changed = !d.haveLast || !SameState(state, d.lastState, d.lastUsesBlink) || memory != d.lastMemory;
+    changed = !d.haveLast || !SameState(state, d.lastState, d.lastUsesBlink) || !SameMemory(d, d.lastMemory);
     if (changed) {
       d.lastUsesBlink = ShowsBlinkingCell(state, d.text);
-      auto pixels = std::make_shared<std::vector<std::uint32_t>>();
+      // The window copies what it shows: its picture buffer is reused.
+      std::shared_ptr<std::vector<std::uint32_t>> pixels;
+      if (d.presenter == Presenter::kWindow) {
+        if (!d.windowPixels) d.windowPixels = std::make_shared<std::vector<std::uint32_t>>();
+        pixels = d.windowPixels;
+      } else {
+        pixels = std::make_shared<std::vector<std::uint32_t>>();
+      }
       ComposeFrame(state, d.text, d.font, d.mode13, d.lastWidth, d.lastHeight, *pixels);
       d.lastPixels = std::move(pixels);
-      d.lastMemory = std::move(memory);
+      MemorySnapshot(d, d.lastMemory);
       d.lastState = state;
       d.haveLast = true;
       d.lastPixelsFresh = true;
@@ -434,6 +458,7 @@ void ResetDevice(Device& d) {
   d.lastPixels.reset();
   d.lastPixelsFresh = false;
   d.originUs = NowUs();
+  d.nextWindowPollUs = 0;  // a new clock may start before the old one's time
   d.retracesDone = 0;
   d.framesShown = 0;
   d.ioNs = 0;
@@ -459,7 +484,7 @@ void ComposeFrame(const VgaFrameState& state, std::span<const std::uint8_t> text
   height = kVgaVisibleLines;
   if (state.mode == 0x13) {
     width = 640;
-    pixels.assign(std::size_t(width) * height, 0);
+    pixels.resize(std::size_t(width) * height);  // every pixel is written below
     for (int y = 0; y < height; ++y) {
       const std::uint8_t* src = mode13.data() + (y / 2) * 320;
       std::uint32_t* dst = pixels.data() + std::size_t(y) * width;
@@ -468,7 +493,7 @@ void ComposeFrame(const VgaFrameState& state, std::span<const std::uint8_t> text
     return;
   }
   width = 720;
-  pixels.assign(std::size_t(width) * height, 0);
+  pixels.resize(std::size_t(width) * height);  // every pixel is written below
   const int cellHeight = std::max<int>(1, state.cellHeight);
   for (int y = 0; y < height; ++y) {
     int cell, glyphRow;

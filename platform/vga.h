@@ -215,6 +215,12 @@ bool WindowOpen(const std::string& title, std::string& error);
 // picture (the bottom scan lines too) is on the screen.
 void InitialWindowSize(int usableWidth, int usableHeight, int& width, int& height);
 void WindowPresent(int width, int height, const std::vector<std::uint32_t>& pixels);
+// Presents a mode 13h frame straight from its memory (the picture
+// ComposeFrame would make, scaled as WindowPresent scales it); only the
+// lines and columns that changed since the last one are drawn and sent.
+void WindowPresentMode13(const VgaFrameState& state, std::span<const std::uint8_t> mode13);
+// What the window's surface shows now, as 0x00RRGGBB (for tests).
+void WindowReadBack(int& width, int& height, std::vector<std::uint32_t>& pixels);
 // Turns pending window events into scan code bytes; closed is set when the
 // user closes the window.
 void WindowPoll(std::vector<std::uint8_t>& bytes, bool& closed);

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 
@@ -19,9 +20,36 @@ struct Window {
   // column and the right one's weight (0-256); per output row the source line.
   std::vector<int> columnSource, columnWeight, rowSource;
   int tableWidth = 0, tableHeight = 0, tableSourceWidth = 0, tableSourceHeight = 0;
-  SDL_Surface* surface = nullptr;  // the window's surface the tables were made for
+  // The window's surface last drawn to (a resize makes a new one, which may
+  // reuse the old one's address: its pixels and size are compared too).
+  SDL_Surface* surface = nullptr;
+  void* surfacePixels = nullptr;
+  int surfaceWidth = 0, surfaceHeight = 0;
   std::vector<std::uint32_t> rowBuffer;  // one output row, for surfaces of another format
+  int tableGeneration = 0;               // counts the rebuilds of the tables
+
+  // Mode 13h, drawn straight from the memory: the last frame's bytes and
+  // DAC, the DAC as 32-bit colours, and per output column the two mode 13h
+  // columns it blends (the doubled 640-dot line's neighbours) and the weight
+  // of the right one (0 when both are the same pixel).
+  bool mode13 = false;
+  std::array<std::uint8_t, kMode13Bytes> lastMode13{};
+  std::array<std::uint8_t, kDacBytes> lastDac{};
+  std::array<std::uint32_t, 256> palette{};
+  std::vector<std::uint16_t> pixelLeft, pixelRight;
+  std::vector<int> pixelWeight;
+  // Per mode 13h column the first and the last output column it shows in.
+  std::array<int, 320> outputFirst{}, outputLast{};
+  int pixelGeneration = -1;
 };
+
+constexpr int kMode13Width = 320, kMode13Height = 200;
+
+// The changed columns of one mode 13h line (first > last: unchanged).
+struct LineChange {
+  std::int16_t first = 1, last = 0;
+};
+using Mode13Changes = std::array<LineChange, kMode13Height>;
 
 Window gWindow;
 
@@ -107,6 +135,18 @@ SDL_Rect FitArea(int outW, int outH, int srcH) {
   return {(outW - width) / 2, (outH - height) / 2, std::max(1, width), std::max(1, height)};
 }
 
+bool NewSurface(const Window& w, const SDL_Surface* surface) {
+  return surface != w.surface || surface->pixels != w.surfacePixels || surface->w != w.surfaceWidth ||
+         surface->h != w.surfaceHeight;
+}
+
+void NoteSurface(Window& w, SDL_Surface* surface) {
+  w.surface = surface;
+  w.surfacePixels = surface->pixels;
+  w.surfaceWidth = surface->w;
+  w.surfaceHeight = surface->h;
+}
+
 void BuildTables(Window& w, int outW, int outH) {
   if (w.tableWidth == outW && w.tableHeight == outH && w.tableSourceWidth == w.lastWidth &&
       w.tableSourceHeight == w.lastHeight)
@@ -132,6 +172,7 @@ void BuildTables(Window& w, int outW, int outH) {
   w.tableHeight = outH;
   w.tableSourceWidth = w.lastWidth;
   w.tableSourceHeight = w.lastHeight;
+  ++w.tableGeneration;
 }
 
 std::uint32_t Blend(std::uint32_t a, std::uint32_t b, int weight) {
@@ -151,10 +192,10 @@ void Draw(const std::vector<char>& changed) {
   SDL_Surface* surface = SDL_GetWindowSurface(w.window);
   if (!surface || surface->w <= 0 || surface->h <= 0) return;
   SDL_Rect area = FitArea(surface->w, surface->h, w.lastHeight);
-  bool all = changed.empty() || surface != w.surface || w.tableWidth != area.w || w.tableHeight != area.h ||
+  bool all = changed.empty() || NewSurface(w, surface) || w.tableWidth != area.w || w.tableHeight != area.h ||
              w.tableSourceWidth != w.lastWidth || w.tableSourceHeight != w.lastHeight;
   BuildTables(w, area.w, area.h);
-  w.surface = surface;
+  NoteSurface(w, surface);
   // The common window formats keep 0x00RRGGBB in 32 bits, as the picture does.
   bool direct = surface->format->BytesPerPixel == 4 && surface->format->Rmask == 0xFF0000 &&
                 surface->format->Gmask == 0x00FF00 && surface->format->Bmask == 0x0000FF;
@@ -198,6 +239,105 @@ void Draw(const std::vector<char>& changed) {
   } else if (lastRow >= firstRow) {
     SDL_Rect rows{area.x, area.y + firstRow, area.w, lastRow - firstRow + 1};
     SDL_UpdateWindowSurfaceRects(w.window, &rows, 1);
+  }
+}
+
+// Draws mode 13h from the window's copy of the memory: the same picture as
+// Draw makes of the composed 640 x 400 frame, computed from the palette
+// indices. Only the changed columns of each line (all when all) are drawn,
+// once a line and copied to its other rows; only their rows are sent.
+void DrawMode13(bool all, const Mode13Changes& changes) {
+  Window& w = gWindow;
+  if (!w.window || !w.mode13) return;
+  SDL_Surface* surface = SDL_GetWindowSurface(w.window);
+  if (!surface || surface->w <= 0 || surface->h <= 0) return;
+  w.lastWidth = 2 * kMode13Width;
+  w.lastHeight = 2 * kMode13Height;
+  SDL_Rect area = FitArea(surface->w, surface->h, w.lastHeight);
+  all = all || NewSurface(w, surface) || w.tableWidth != area.w || w.tableHeight != area.h ||
+        w.tableSourceWidth != w.lastWidth || w.tableSourceHeight != w.lastHeight;
+  BuildTables(w, area.w, area.h);
+  NoteSurface(w, surface);
+  if (w.pixelGeneration != w.tableGeneration) {
+    w.pixelLeft.resize(std::size_t(area.w));
+    w.pixelRight.resize(std::size_t(area.w));
+    w.pixelWeight.resize(std::size_t(area.w));
+    for (int x = 0; x < area.w; ++x) {
+      int left = w.columnSource[x];
+      int right = std::min(left + 1, w.lastWidth - 1);
+      w.pixelLeft[x] = static_cast<std::uint16_t>(left / 2);
+      w.pixelRight[x] = static_cast<std::uint16_t>(right / 2);
+      w.pixelWeight[x] = left / 2 == right / 2 ? 0 : w.columnWeight[x];
+    }
+    // Both run with the column (a column too narrow for an output column of
+    // its own gets its neighbours' range: drawn a little wider, never less).
+    for (int c = 0, x = 0; c < kMode13Width; ++c) {
+      while (x < area.w - 1 && w.pixelRight[x] < c) ++x;
+      w.outputFirst[c] = x;
+    }
+    for (int c = kMode13Width - 1, x = area.w - 1; c >= 0; --c) {
+      while (x > 0 && w.pixelLeft[x] > c) --x;
+      w.outputLast[c] = x;
+    }
+    w.pixelGeneration = w.tableGeneration;
+  }
+  bool direct = surface->format->BytesPerPixel == 4 && surface->format->Rmask == 0xFF0000 &&
+                surface->format->Gmask == 0x00FF00 && surface->format->Bmask == 0x0000FF;
+  if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+  if (all) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+  w.rowBuffer.resize(std::size_t(area.w));
+  int firstRow = area.h, lastRow = -1, firstX = area.w, lastX = -1;
+  int previousLine = -1;
+  std::uint32_t* previousOut = nullptr;
+  int x0 = 0, x1 = area.w - 1;
+  for (int y = 0; y < area.h; ++y) {
+    int line = w.rowSource[y] / 2;
+    if (line != previousLine) {
+      if (all) {
+        x0 = 0;
+        x1 = area.w - 1;
+      } else {
+        const LineChange& change = changes[line];
+        if (change.first > change.last) continue;
+        x0 = w.outputFirst[change.first];
+        x1 = w.outputLast[change.last];
+      }
+    }
+    if (x1 < x0) continue;
+    auto* row = static_cast<std::uint8_t*>(surface->pixels) + std::size_t(area.y + y) * surface->pitch;
+    std::uint32_t* out = direct ? reinterpret_cast<std::uint32_t*>(row) + area.x : w.rowBuffer.data();
+    firstRow = std::min(firstRow, y);
+    lastRow = y;
+    firstX = std::min(firstX, x0);
+    lastX = std::max(lastX, x1);
+    if (line == previousLine && direct) {
+      std::memcpy(out + x0, previousOut + x0, std::size_t(x1 - x0 + 1) * sizeof(std::uint32_t));
+    } else if (line != previousLine) {
+      const std::uint8_t* in = w.lastMode13.data() + std::size_t(line) * kMode13Width;
+      for (int x = x0; x <= x1; ++x) {
+        std::uint8_t a = in[w.pixelLeft[x]], b = in[w.pixelRight[x]];
+        std::uint32_t colour = w.palette[a];
+        if (a != b && w.pixelWeight[x] != 0) colour = Blend(colour, w.palette[b], w.pixelWeight[x]);
+        out[x] = colour;
+      }
+    }
+    if (!direct) {
+      for (int x = x0; x <= x1; ++x) {
+        Uint32 c = SDL_MapRGB(surface->format, static_cast<Uint8>(out[x] >> 16), static_cast<Uint8>(out[x] >> 8),
+                              static_cast<Uint8>(out[x]));
+        std::memcpy(row + std::size_t(area.x + x) * surface->format->BytesPerPixel, &c,
+                    surface->format->BytesPerPixel);
+      }
+    }
+    previousLine = line;
+    previousOut = out;
+  }
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  if (all) {
+    SDL_UpdateWindowSurface(w.window);
+  } else if (lastRow >= firstRow) {
+    SDL_Rect rect{area.x + firstX, area.y + firstRow, lastX - firstX + 1, lastRow - firstRow + 1};
+    SDL_UpdateWindowSurfaceRects(w.window, &rect, 1);
   }
 }
 
@@ -254,6 +394,10 @@ bool WindowOpen(const std::string& title, std::string& error) {
 void WindowPresent(int width, int height, const std::vector<std::uint32_t>& pixels) {
   if (!gWindow.window) return;
   Window& w = gWindow;
+  if (w.mode13) {  // the picture before came from mode 13h memory: draw all
+    w.mode13 = false;
+    w.lastPixels.clear();
+  }
   std::vector<char> changed;
   if (w.lastWidth == width && w.lastHeight == height && w.lastPixels.size() == pixels.size()) {
     // Only the scan lines that differ from the picture before are redrawn.
@@ -272,6 +416,61 @@ void WindowPresent(int width, int height, const std::vector<std::uint32_t>& pixe
     w.lastHeight = height;
   }
   Draw(changed);
+}
+
+void WindowPresentMode13(const VgaFrameState& state, std::span<const std::uint8_t> mode13) {
+  Window& w = gWindow;
+  if (!w.window || mode13.size() < std::size_t(kMode13Bytes)) return;
+  bool all = !w.mode13 || state.dac != w.lastDac;
+  if (all) {
+    for (int i = 0; i < 256; ++i) {
+      w.palette[i] = 0xFF000000u | (std::uint32_t{WidenDac(state.dac[i * 3] & 63)} << 16) |
+                     (std::uint32_t{WidenDac(state.dac[i * 3 + 1] & 63)} << 8) |
+                     WidenDac(state.dac[i * 3 + 2] & 63);
+    }
+    w.lastDac = state.dac;
+    w.mode13 = true;
+    w.lastPixels.clear();
+  }
+  // The lines that differ from the frame before, and the columns in them.
+  Mode13Changes changes;
+  bool any = false;
+  for (int y = 0; y < kMode13Height; ++y) {
+    const std::uint8_t* from = mode13.data() + std::size_t(y) * kMode13Width;
+    std::uint8_t* to = w.lastMode13.data() + std::size_t(y) * kMode13Width;
+    if (std::memcmp(from, to, kMode13Width) == 0) continue;
+    int first = 0, last = kMode13Width - 1;
+    while (from[first] == to[first]) ++first;
+    while (from[last] == to[last]) --last;
+    changes[y] = {static_cast<std::int16_t>(first), static_cast<std::int16_t>(last)};
+    std::memcpy(to, from, kMode13Width);
+    any = true;
+  }
+  if (!all && !any) return;  // nothing changed: nothing to draw or send
+  DrawMode13(all, changes);
+}
+
+void WindowReadBack(int& width, int& height, std::vector<std::uint32_t>& pixels) {
+  width = height = 0;
+  pixels.clear();
+  SDL_Surface* surface = gWindow.window ? SDL_GetWindowSurface(gWindow.window) : nullptr;
+  if (!surface) return;
+  width = surface->w;
+  height = surface->h;
+  pixels.resize(std::size_t(width) * std::size_t(height));
+  if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+  const int bytes = surface->format->BytesPerPixel;
+  for (int y = 0; y < height; ++y) {
+    const auto* row = static_cast<const std::uint8_t*>(surface->pixels) + std::size_t(y) * surface->pitch;
+    for (int x = 0; x < width; ++x) {
+      Uint32 value = 0;
+      std::memcpy(&value, row + std::size_t(x) * bytes, std::size_t(bytes));
+      Uint8 r = 0, g = 0, b = 0;
+      SDL_GetRGB(value, surface->format, &r, &g, &b);
+      pixels[std::size_t(y) * width + x] = (std::uint32_t{r} << 16) | (std::uint32_t{g} << 8) | b;
+    }
+  }
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
 }
 
 void WindowPoll(std::vector<std::uint8_t>& bytes, bool& closed) {
@@ -298,7 +497,12 @@ void WindowPoll(std::vector<std::uint8_t>& bytes, bool& closed) {
       default: break;
     }
   }
-  if (redraw) Draw({});
+  if (redraw) {
+    if (gWindow.mode13)
+      DrawMode13(true, {});
+    else
+      Draw({});
+  }
 }
 
 void WindowClose() {

@@ -1,8 +1,11 @@
-// The paced intro on the software VGA (headless, real clock): 5 seconds of
-// animation and the fade, reported as the share of one core it used.
+// The paced intro on the software VGA (real clock): 5 seconds of animation
+// and the fade, reported as the share of one core it used. Headless, and in
+// an SDL window where a display is available (run it under Xvfb for a
+// window without a desktop).
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
-#include <ctime>
+#include <string>
 
 #include "intro3d/intro.h"
 #include "intro3d/vga_device.h"
@@ -11,24 +14,41 @@
 
 namespace {
 
-void BM_PacedIntroCpuShare(benchmark::State& st) {
+// CPU time of the whole process (the window system's client threads too).
+double CpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+void PacedIntro(benchmark::State& st, bool window) {
   for (auto _ : st) {
-    platform::HeadlessOptions options;
-    options.record = false;
-    platform::VgaStartHeadless(options);
+    if (window) {
+      std::string error;
+      if (!platform::VgaStartWindow("intro3d paced benchmark", error)) {
+        st.SkipWithError(error.c_str());
+        return;
+      }
+    } else {
+      platform::HeadlessOptions options;
+      options.record = false;
+      platform::VgaStartHeadless(options);
+    }
     const std::uint64_t startUs = platform::GetClock().MonotonicUs();
     platform::VgaQueueScanCode(startUs + 5'000'000, 0x01);  // Esc make
     platform::VgaQueueScanCode(startUs + 5'100'000, 0x81);  // Esc break
-    const std::clock_t cpuStart = std::clock();
+    const double cpuStart = CpuSeconds();
     intro3d::VgaIntroDevice device;
     intro3d::RunIntro(device, intro3d::IntroOptions{});
-    const double cpuS = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
+    const double cpuS = CpuSeconds() - cpuStart;
     const double wallS = static_cast<double>(platform::GetClock().MonotonicUs() - startUs) / 1e6;
     st.counters["cpu_percent_of_one_core"] = 100.0 * cpuS / wallS;
     st.counters["display_frames"] = static_cast<double>(platform::VgaCurrentFrame());
     platform::VgaShutdown();
   }
 }
-BENCHMARK(BM_PacedIntroCpuShare)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK_CAPTURE(PacedIntro, headless, false)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK_CAPTURE(PacedIntro, window, true)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace

@@ -111,3 +111,74 @@ TEST(VgaWindow, AClosedWindowKeepsEscDownForAProgramThatClearsThePort) {
   EXPECT_EQ(PortIn(0x60), 0x00);
   VgaShutdown();
 }
+
+namespace {
+SDL_Window* FindModelWindow() {
+  for (Uint32 id = 1; id < 1000; ++id)
+    if (SDL_Window* window = SDL_GetWindowFromID(id)) return window;
+  return nullptr;
+}
+
+// What the window shows when the composed picture goes through the general path.
+std::vector<std::uint32_t> ShownViaComposedFrame(const VgaFrameState& state, const std::vector<std::uint8_t>& mode13) {
+  std::vector<std::uint8_t> text(kTextMemoryBytes, 0), font(kFontBytes, 0);
+  int width = 0, height = 0;
+  std::vector<std::uint32_t> pixels;
+  ComposeFrame(state, text, font, mode13, width, height, pixels);
+  vga_detail::WindowPresent(width, height, pixels);
+  std::vector<std::uint32_t> shown;
+  vga_detail::WindowReadBack(width, height, shown);
+  return shown;
+}
+
+std::vector<std::uint32_t> ShownViaMode13(const VgaFrameState& state, const std::vector<std::uint8_t>& mode13) {
+  vga_detail::WindowPresentMode13(state, mode13);
+  int width = 0, height = 0;
+  std::vector<std::uint32_t> shown;
+  vga_detail::WindowReadBack(width, height, shown);
+  return shown;
+}
+}  // namespace
+
+TEST(VgaWindow, Mode13DrawnFromMemoryShowsTheComposedPictureAfterEachKindOfChange) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  VirtualClock clock;
+  ScopedClock use(clock);
+  std::string error;
+  ASSERT_TRUE(VgaStartWindow("vga window test", error)) << error;
+  SDL_Window* window = FindModelWindow();
+  ASSERT_NE(window, nullptr);
+  VgaFrameState state;
+  state.mode = 0x13;
+  for (int i = 0; i < kDacBytes; ++i) state.dac[i] = static_cast<std::uint8_t>((i * 37 + i / 3) & 63);
+  // Runs of equal pixels and single odd ones, so both blended and plain columns occur.
+  std::vector<std::uint8_t> first(kMode13Bytes);
+  for (int i = 0; i < kMode13Bytes; ++i)
+    first[i] = static_cast<std::uint8_t>((i % 320) / 7 + (i / 320) / 5 + (i % 97 == 0 ? 128 : 0));
+  std::vector<std::uint8_t> second = first;
+  for (int y = 60; y < 75; ++y)
+    for (int x = 100; x < 131; ++x) second[y * 320 + x] = static_cast<std::uint8_t>(x ^ y);
+  second[199 * 320 + 319] = 200;  // the last pixel of the last line
+  second[5 * 320] = 201;          // the first of a line
+  struct Size {
+    int width, height;
+  } sizes[] = {{1067, 800}, {1000, 700}, {640, 400}, {300, 230}};
+  for (const Size& size : sizes) {
+    SDL_SetWindowSize(window, size.width, size.height);
+    SCOPED_TRACE(testing::Message() << size.width << "x" << size.height);
+    // From the general path's picture to the direct one (everything drawn).
+    auto reference = ShownViaComposedFrame(state, first);
+    EXPECT_EQ(ShownViaMode13(state, first), reference);
+    // Only a few lines and columns changed.
+    auto changedDrawn = ShownViaMode13(state, second);
+    EXPECT_EQ(changedDrawn, ShownViaComposedFrame(state, second));
+    // A DAC change redraws the unchanged memory in the new colours.
+    ShownViaMode13(state, second);
+    VgaFrameState faded = state;
+    faded.dac[(second[0] * 3)] = static_cast<std::uint8_t>(63 - faded.dac[second[0] * 3]);
+    auto fadedDrawn = ShownViaMode13(faded, second);
+    EXPECT_EQ(fadedDrawn, ShownViaComposedFrame(faded, second));
+    EXPECT_NE(fadedDrawn, changedDrawn);
+  }
+  VgaShutdown();
+}
