@@ -90,6 +90,11 @@ TEST_F(UnDckTest, StartPageIsMainWhenPresentElseIndex) {
     Unpack(MakeArchive("site", "S", {{c.file, "x"}}));
     EXPECT_EQ(root_.Read("board/pages.lst"), std::string("\r\nitem 5 1 \"S\" 0 ") + c.startPage + "\r\n") << c.file;
   }
+  // A directory named MAIN.HTM (kept from before: subdirectories stay) is no start file.
+  fs::remove(index());
+  fs::create_directories(root_ / "board/site/MAIN.HTM");
+  Unpack(MakeArchive("site", "S", {{"INDEX.HTM", "x"}}));
+  EXPECT_EQ(root_.Read("board/pages.lst"), "\r\nitem 5 1 \"S\" 0 SITE\\INDEX.HTM\r\n");
 }
 
 TEST_F(UnDckTest, PreparingTheDirectoryDeletesOnlyRegularFiles) {
@@ -171,6 +176,9 @@ TEST_F(UnDckTest, NotAnArchiveOrMissingLeavesEverythingAlone) {
   ToolRun otherCase = RunTool("", [&](Console& con) { RunUnpacker({root_ / "up/PAGE.DCK", index()}, con); });
   EXPECT_NE(otherCase.output.find("processing archive"), std::string::npos);  // page.dck, named in capitals
   EXPECT_EQ(missing.output, "Sitedeck Unpacker v0.01\341\nSource file not found\n");
+  fs::create_directories(root_ / "up/dir.dck");  // a directory is no file to open
+  ToolRun directory = RunTool("", [&](Console& con) { RunUnpacker({root_ / "up/dir.dck", index()}, con); });
+  EXPECT_EQ(directory.output, "Sitedeck Unpacker v0.01\341\nSource file not found\n");
   ToolRun usage = RunTool("", [&](Console& con) { RunUnpacker({root_ / "up/page.dck"}, con); });
   EXPECT_EQ(usage.output, "Sitedeck Unpacker v0.01\341\nusage: UN-DCK.EXE [pagefile] [indexfile]\n");
   EXPECT_EQ(root_.Read("board/pages.lst"), "; old\r\n");
