@@ -103,6 +103,36 @@ inline std::uint64_t Select64(bool condition, std::uint64_t a, std::uint64_t b) 
 #endif
 }
 
+// length, position = i, p when i > length, without a branch.
+inline void KeepLonger(int i, int p, int& length, int& position) {
+#if defined(__x86_64__)
+  asm("cmp %[length], %[i]\n\tcmovg %[i], %[length]\n\tcmovg %[p], %[position]"
+      : [length] "+r"(length), [position] "+r"(position)
+      : [i] "r"(i), [p] "r"(p)
+      : "cc");
+#else
+  const bool longer = i > length;
+  position = Select(longer, p, position);
+  length = Select(longer, i, length);
+#endif
+}
+
+// The next node of a walk with its links and bytes: the right child's when
+// goRight holds, else (as passed in) the left child's. One test for all three.
+inline void TakeRight(bool goRight, int right, int rightLinks, std::uint64_t rightHead, int& next, int& nextLinks,
+                      std::uint64_t& nextHead) {
+#if defined(__x86_64__)
+  asm("test %[c], %[c]\n\tcmovne %[r], %[n]\n\tcmovne %[rl], %[nl]\n\tcmovne %[rh], %[nh]"
+      : [n] "+r"(next), [nl] "+r"(nextLinks), [nh] "+r"(nextHead)
+      : [c] "r"(static_cast<int>(goRight)), [r] "r"(right), [rl] "r"(rightLinks), [rh] "r"(rightHead)
+      : "cc");
+#else
+  next = Select(goRight, right, next);
+  nextLinks = Select(goRight, rightLinks, nextLinks);
+  nextHead = Select64(goRight, rightHead, nextHead);
+#endif
+}
+
 // Input side shared by both directions: bytes from the read callback's blocks.
 class BlockInput {
  public:
@@ -243,9 +273,7 @@ void Encoder::InsertNode(int r) {
         }
       }
       // The first node on the path that reaches a length keeps it.
-      const bool longer = i > length;
-      position = Select(longer, p, position);
-      length = Select(longer, i, length);
+      KeepLonger(i, p, length, position);
       if (i >= kMaxMatch) {
         // Same 18 bytes: r takes p's place, p leaves the tree.
         dad(r) = dad(p);
@@ -262,14 +290,15 @@ void Encoder::InsertNode(int r) {
         break;
       }
       ++steps;
-      next = Select(goRight, right, left);
+      next = left;
+      nextLinks = leftLinks;
+      nextHead = leftHead;
+      TakeRight(goRight, right, rightLinks, rightHead, next, nextLinks, nextHead);
       if (next == kNil) {
         nodes[p].child[goRight ? 1 : 0] = node;
         self.dad = static_cast<std::uint16_t>(p);
         break;
       }
-      nextLinks = Select(goRight, rightLinks, leftLinks);
-      nextHead = Select64(goRight, rightHead, leftHead);
     }
   }
   matchPosition_ = position;
