@@ -35,11 +35,13 @@ constexpr int kSplaySteps = 30;             // insertions this deep rotate the n
 constexpr std::size_t kBlock = kLzssBlockSize;
 constexpr std::size_t kWindowHistory = kRingSize;
 constexpr std::size_t kCopySlack = 32;     // room for the 24-byte copies that overrun a unit
-constexpr std::size_t kInputSlack = 64;    // room behind an input block for wide reads
+constexpr std::size_t kInputSlack = 16;    // room behind an input block for wide reads
 constexpr std::size_t kNearDistance = 16;  // matches closer than this read what they write
-// The decoder's output area: eight blocks, handed over block by block when
-// it fills, so the careful path near its end is seldom taken.
-constexpr std::size_t kDecodeArea = 8 * kBlock;
+// The decoder's output area: two blocks, handed over when they are full, and
+// room behind them for the group that fills them, so that the careful path
+// is taken only near the end of the input.
+constexpr std::size_t kDecodeArea = 2 * kBlock;
+constexpr std::size_t kLongestGroupOutput = 8 * kMaxMatch;
 
 // The links of one tree node (the string at that ring position), kept
 // together so one load gives both children.
@@ -58,7 +60,7 @@ struct WorkAreas {
   // writes to the NIL link, N+1..N+256 are the 256 tree roots (right link only).
   TreeNode nodes[kRingSize + 257];
   // Decoder: 4096 bytes of history, then the output area being filled.
-  std::uint8_t window[kWindowHistory + kDecodeArea + kCopySlack];
+  std::uint8_t window[kWindowHistory + kDecodeArea + kLongestGroupOutput + kCopySlack];
 };
 
 WorkAreas* gAreas = nullptr;
@@ -499,8 +501,8 @@ class Decoder {
 
  private:
   // Hands the whole 8192-byte blocks in the area to the write callback, in
-  // order, and moves the unfinished block with its 4096 bytes of history to
-  // the front. Blocks are whole rings, so offsets keep their ring positions.
+  // order, and moves the bytes behind them with their 4096 bytes of history
+  // to the front. Blocks are whole rings, so offsets keep their ring positions.
   void HandOverBlocks() {
     const std::size_t blocks = out_ / kBlock;
     if (blocks == 0) return;
@@ -564,11 +566,9 @@ void Decoder::Run() {
   std::memset(a_.window, 0, kWindowHistory);  // the zero-filled ring
   unsigned flags = 0;  // bit 8 and up: flag bits still left in the group
   constexpr std::size_t kLongestGroup = 1 + 8 * 2;
-  constexpr std::size_t kLongestGroupOutput = 8 * kMaxMatch;
-  constexpr std::size_t kRoomForGroup = kLongestGroupOutput + kCopySlack;
   for (;;) {
     if ((flags & 0x100) == 0) {
-      if (out_ + kRoomForGroup > kDecodeArea) HandOverBlocks();
+      if (out_ >= kDecodeArea) HandOverBlocks();
       // At a group boundary: a whole group in the input goes without
       // per-byte checks, group after group while input and room last.
       if (in_.Available() >= kLongestGroup) {
@@ -577,7 +577,7 @@ void Decoder::Run() {
         // The last places a whole group may start at, in the input and the area.
         const std::uint8_t* const srcLimit = src + (in_.Available() - kLongestGroup);
         std::uint8_t* const outStart = area_ + out_;
-        std::uint8_t* const dstLimit = area_ + (kDecodeArea - kRoomForGroup);
+        std::uint8_t* const dstLimit = area_ + kDecodeArea;
         std::uint8_t* dst = outStart;
         do {
           unsigned bits = *src++;
