@@ -42,7 +42,16 @@ InputFile::~InputFile() {
 
 bool InputFile::Open(const std::string& path) {
   fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  return fd_ >= 0;
+  if (fd_ < 0) return false;
+  // Linux opens a directory for reading; as a file to read it does not exist.
+  struct stat st{};
+  if (::fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd_);
+    fd_ = -1;
+    errno = EISDIR;
+    return false;
+  }
+  return true;
 }
 
 std::optional<std::uint64_t> InputFile::Size() const {

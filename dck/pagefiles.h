@@ -29,6 +29,7 @@ class InputFile {
   InputFile(const InputFile&) = delete;
   InputFile& operator=(const InputFile&) = delete;
 
+  // False for a directory too (errno EISDIR), as on DOS.
   bool Open(const std::string& path);
   std::optional<std::uint64_t> Size() const;
   // Reads up to n bytes (fewer only at the end); nullopt on a read error.

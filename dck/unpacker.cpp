@@ -29,6 +29,9 @@ std::string ChooseStartPage(const std::string& pageDirectory, const std::string&
 }  // namespace
 
 bool UpdatePageIndex(const std::string& indexPath, std::string_view startPage, std::string_view description) {
+  // Two nodes unpacking at once would each read the old index and the later
+  // write would drop the earlier page: one read-modify-write at a time.
+  platform::FileLock lock(indexPath);
   const std::string backup = platform::DirectoryOf(indexPath) + "index.bak";
   std::string old;
   if (auto data = platform::ReadFile(indexPath)) {

@@ -11,7 +11,7 @@
 // without a call per byte.
 //
 // The decoder keeps its history as a straight window (the last 4096 output
-// bytes in front of the block being filled) instead of the ring: a match names
+// bytes in front of the area being filled) instead of the ring: a match names
 // a ring position, which is a fixed distance back from the write position, so
 // a copy becomes a short block move inside one buffer.
 #include "dck/lzss/lzss.h"
@@ -34,8 +34,14 @@ constexpr int kRingMask = kRingSize - 1;
 constexpr int kSplaySteps = 30;             // insertions this deep rotate the node to the top
 constexpr std::size_t kBlock = kLzssBlockSize;
 constexpr std::size_t kWindowHistory = kRingSize;
-constexpr std::size_t kCopySlack = 32;     // room for 8-byte copies that overrun a match
-constexpr std::size_t kNearDistance = 16;  // matches closer than this copy byte by byte
+constexpr std::size_t kCopySlack = 32;     // room for the 24-byte copies that overrun a unit
+constexpr std::size_t kInputSlack = 16;    // room behind an input block for wide reads
+constexpr std::size_t kNearDistance = 16;  // matches closer than this read what they write
+// The decoder's output area: two blocks, handed over when they are full, and
+// room behind them for the group that fills them, so that the careful path
+// is taken only near the end of the input.
+constexpr std::size_t kDecodeArea = 2 * kBlock;
+constexpr std::size_t kLongestGroupOutput = 8 * kMaxMatch;
 
 // The links of one tree node (the string at that ring position), kept
 // together so one load gives both children.
@@ -46,15 +52,15 @@ struct alignas(8) TreeNode {
 };
 
 struct WorkAreas {
-  std::uint8_t input[kBlock + 16];  // room behind the block for 8-byte reads
+  std::uint8_t input[kBlock + kInputSlack];
   std::uint8_t output[kBlock];
   // Ring buffer; bytes N..N+16 mirror 0..16 so an 18-byte key never wraps.
   std::uint8_t text[kRingSize + kMaxMatch - 1];
   // The trees: node x is the string at ring position x; slot N absorbs
   // writes to the NIL link, N+1..N+256 are the 256 tree roots (right link only).
   TreeNode nodes[kRingSize + 257];
-  // Decoder: 4096 bytes of history, then the 8192-byte block being filled.
-  std::uint8_t window[kWindowHistory + kBlock + kCopySlack];
+  // Decoder: 4096 bytes of history, then the output area being filled.
+  std::uint8_t window[kWindowHistory + kDecodeArea + kLongestGroupOutput + kCopySlack];
 };
 
 WorkAreas* gAreas = nullptr;
@@ -96,6 +102,36 @@ inline std::uint64_t Select64(bool condition, std::uint64_t a, std::uint64_t b) 
 #else
   const std::uint64_t mask = 0 - static_cast<std::uint64_t>(condition);
   return (a & mask) | (b & ~mask);
+#endif
+}
+
+// length, position = i, p when i > length, without a branch.
+inline void KeepLonger(int i, int p, int& length, int& position) {
+#if defined(__x86_64__)
+  asm("cmp %[length], %[i]\n\tcmovg %[i], %[length]\n\tcmovg %[p], %[position]"
+      : [length] "+r"(length), [position] "+r"(position)
+      : [i] "r"(i), [p] "r"(p)
+      : "cc");
+#else
+  const bool longer = i > length;
+  position = Select(longer, p, position);
+  length = Select(longer, i, length);
+#endif
+}
+
+// The next node of a walk with its links and bytes: the right child's when
+// goRight holds, else (as passed in) the left child's. One test for all three.
+inline void TakeRight(bool goRight, int right, int rightLinks, std::uint64_t rightHead, int& next, int& nextLinks,
+                      std::uint64_t& nextHead) {
+#if defined(__x86_64__)
+  asm("test %[c], %[c]\n\tcmovne %[r], %[n]\n\tcmovne %[rl], %[nl]\n\tcmovne %[rh], %[nh]"
+      : [n] "+r"(next), [nl] "+r"(nextLinks), [nh] "+r"(nextHead)
+      : [c] "r"(static_cast<int>(goRight)), [r] "r"(right), [rl] "r"(rightLinks), [rh] "r"(rightHead)
+      : "cc");
+#else
+  next = Select(goRight, right, next);
+  nextLinks = Select(goRight, rightLinks, nextLinks);
+  nextHead = Select64(goRight, rightHead, nextHead);
 #endif
 }
 
@@ -239,9 +275,7 @@ void Encoder::InsertNode(int r) {
         }
       }
       // The first node on the path that reaches a length keeps it.
-      const bool longer = i > length;
-      position = Select(longer, p, position);
-      length = Select(longer, i, length);
+      KeepLonger(i, p, length, position);
       if (i >= kMaxMatch) {
         // Same 18 bytes: r takes p's place, p leaves the tree.
         dad(r) = dad(p);
@@ -258,14 +292,15 @@ void Encoder::InsertNode(int r) {
         break;
       }
       ++steps;
-      next = Select(goRight, right, left);
+      next = left;
+      nextLinks = leftLinks;
+      nextHead = leftHead;
+      TakeRight(goRight, right, rightLinks, rightHead, next, nextLinks, nextHead);
       if (next == kNil) {
         nodes[p].child[goRight ? 1 : 0] = node;
         self.dad = static_cast<std::uint16_t>(p);
         break;
       }
-      nextLinks = Select(goRight, rightLinks, leftLinks);
-      nextHead = Select64(goRight, rightHead, leftHead);
     }
   }
   matchPosition_ = position;
@@ -460,88 +495,105 @@ void Encoder::Run() {
 class Decoder {
  public:
   Decoder(WorkAreas& a, const LzssReadFn& read, const LzssWriteFn& write)
-      : a_(a), block_(a.window + kWindowHistory), in_(a.input, read), write_(write) {}
+      : a_(a), area_(a.window + kWindowHistory), in_(a.input, read), write_(write) {}
 
   void Run();
 
  private:
-  // One output byte, handing the block over when it is full.
-  inline void Put(std::uint8_t c) {
-    block_[out_++] = c;
-    if (out_ == kBlock) HandOver();
+  // Hands the whole 8192-byte blocks in the area to the write callback, in
+  // order, and moves the bytes behind them with their 4096 bytes of history
+  // to the front. Blocks are whole rings, so offsets keep their ring positions.
+  void HandOverBlocks() {
+    const std::size_t blocks = out_ / kBlock;
+    if (blocks == 0) return;
+    for (std::size_t b = 0; b < blocks; ++b) {
+      std::uint16_t result = 0;
+      write_(area_ + b * kBlock, static_cast<std::uint16_t>(kBlock), result);
+    }
+    const std::size_t kept = blocks * kBlock;
+    std::memmove(a_.window, area_ + kept - kWindowHistory, kWindowHistory + out_ - kept);
+    out_ -= kept;
   }
-  void HandOver() {
-    std::uint16_t result = 0;
-    write_(block_, static_cast<std::uint16_t>(kBlock), result);
-    // The block's last 4096 bytes become the history in front of the next one.
-    std::memcpy(a_.window, block_ + kBlock - kWindowHistory, kWindowHistory);
-    out_ = 0;
-  }
-  // How far back the ring position lies from the byte at block offset out.
-  // A block is a whole number of rings long, so the write position of block
-  // offset out is always 4078 + out (mod 4096); position = write position
-  // means the byte written 4096 steps ago.
-  static inline std::size_t Distance(std::size_t out, int position) {
-    const std::size_t d = (static_cast<std::size_t>(kStartPosition) + out - static_cast<std::size_t>(position)) &
-                          static_cast<std::size_t>(kRingMask);
-    return d == 0 ? kRingSize : d;
+  // How far back the ring position lies from the byte at area offset out
+  // (1..4096). The area starts on a block boundary, so the write position of
+  // offset out is 4078 + out (mod 4096); position = write position means the
+  // byte written 4096 steps ago.
+  static inline std::size_t Distance(std::size_t out, std::size_t position) {
+    return ((static_cast<std::size_t>(kStartPosition) + out - position - 1) & static_cast<std::size_t>(kRingMask)) + 1;
   }
   // Copies a match from distance back; the source may overlap what it
-  // produces. Writes up to 24 bytes (the caller keeps the match's length of
-  // them): the block needs kCopySlack bytes of room.
-  static inline void CopyMatch(std::uint8_t* dst, std::size_t distance, std::size_t length) {
+  // produces. Writes 24 bytes (the caller keeps the match's length of them):
+  // the area needs kCopySlack bytes of room.
+  static inline void CopyMatch(std::uint8_t* dst, std::size_t distance) {
     const std::uint8_t* src = dst - distance;
-    if (distance < kNearDistance) {
-      // Repeats of a short period, from bytes stored a moment ago in pieces
-      // of other sizes (wide loads over them would wait for the stores).
-      for (std::size_t k = 0; k < length; ++k) dst[k] = src[k];
+    if (distance >= kNearDistance) {
+      // Each 8-byte step reads only bytes already written.
+      Store64(dst, Load64(src));
+      Store64(dst + 8, Load64(src + 8));
+      Store64(dst + 16, Load64(src + 16));
       return;
     }
-    // Each 8-byte step reads only bytes already written.
-    Store64(dst, Load64(src));
-    Store64(dst + 8, Load64(src + 8));
-    Store64(dst + 16, Load64(src + 16));
+    // Closer: the copy reads bytes it makes itself.
+    if (distance < 8) {
+      // Four bytes one by one, four more from a source moved so that the
+      // next copies may take eight bytes at a time at a distance of 8 or more
+      // that is a multiple of the period.
+      static constexpr std::uint8_t kForward[8] = {0, 1, 2, 1, 0, 4, 4, 4};
+      static constexpr std::int8_t kBack[8] = {0, 0, 0, -1, -4, 1, 2, 3};
+      dst[0] = src[0];
+      dst[1] = src[1];
+      dst[2] = src[2];
+      dst[3] = src[3];
+      src += kForward[distance];
+      std::memcpy(dst + 4, src, 4);
+      src -= kBack[distance];
+    } else {
+      Store64(dst, Load64(src));
+      src += 8;
+    }
+    Store64(dst + 8, Load64(src));
+    Store64(dst + 16, Load64(src + 8));
   }
 
   WorkAreas& a_;
-  std::uint8_t* block_;
+  std::uint8_t* area_;
   BlockInput in_;
   const LzssWriteFn& write_;
-  std::size_t out_ = 0;
+  std::size_t out_ = 0;  // bytes in the area not yet handed over
 };
 
 void Decoder::Run() {
-  std::memset(a_.window, 0, sizeof a_.window);  // the zero-filled ring
+  std::memset(a_.window, 0, kWindowHistory);  // the zero-filled ring
   unsigned flags = 0;  // bit 8 and up: flag bits still left in the group
   constexpr std::size_t kLongestGroup = 1 + 8 * 2;
-  constexpr std::size_t kLongestGroupOutput = 8 * kMaxMatch;
   for (;;) {
     if ((flags & 0x100) == 0) {
-      // At a group boundary: a whole group in the input and room for its
-      // output goes without per-byte checks.
-      if (in_.Available() >= kLongestGroup && out_ + kLongestGroupOutput + kCopySlack <= kBlock) {
+      if (out_ >= kDecodeArea) HandOverBlocks();
+      // At a group boundary: a whole group in the input goes without
+      // per-byte checks, group after group while input and room last.
+      if (in_.Available() >= kLongestGroup) {
         const std::uint8_t* src = in_.Cursor();
         const std::uint8_t* const start = src;
-        // The last places a whole group may start at, in the input and the block.
+        // The last places a whole group may start at, in the input and the area.
         const std::uint8_t* const srcLimit = src + (in_.Available() - kLongestGroup);
-        std::uint8_t* const outStart = block_ + out_;
-        std::uint8_t* const dstLimit = block_ + (kBlock - kLongestGroupOutput - kCopySlack);
+        std::uint8_t* const outStart = area_ + out_;
+        std::uint8_t* const dstLimit = area_ + kDecodeArea;
         std::uint8_t* dst = outStart;
         do {
           unsigned bits = *src++;
-          int units = 8;
           if (bits == 0xFF) {  // eight literals, as in stored or compressed files
             std::memcpy(dst, src, 8);
             dst += 8;
             src += 8;
             continue;
           }
+          int units = 8;
           if (bits == 0x00) {  // eight matches, as in text
             for (; units > 0; --units) {
-              const int position = src[0] | ((src[1] & 0xF0) << 4);
-              const std::size_t length = static_cast<std::size_t>(src[1] & 0x0F) + kThreshold + 1;
+              const std::size_t position = src[0] | ((src[1] & 0xF0u) << 4);
+              const std::size_t length = (src[1] & 0x0Fu) + kThreshold + 1;
               src += 2;
-              CopyMatch(dst, Distance(static_cast<std::size_t>(dst - block_), position), length);
+              CopyMatch(dst, Distance(static_cast<std::size_t>(dst - area_), position));
               dst += length;
             }
             continue;
@@ -556,10 +608,10 @@ void Decoder::Run() {
             units -= literals;
             if (units == 0) break;
             bits >>= literals + 1;
-            const int position = src[0] | ((src[1] & 0xF0) << 4);
-            const std::size_t length = static_cast<std::size_t>(src[1] & 0x0F) + kThreshold + 1;
+            const std::size_t position = src[0] | ((src[1] & 0xF0u) << 4);
+            const std::size_t length = (src[1] & 0x0Fu) + kThreshold + 1;
             src += 2;
-            CopyMatch(dst, Distance(static_cast<std::size_t>(dst - block_), position), length);
+            CopyMatch(dst, Distance(static_cast<std::size_t>(dst - area_), position));
             dst += length;
             if (--units == 0) break;
           }
@@ -572,22 +624,24 @@ void Decoder::Run() {
       if (!in_.Get(c)) break;
       flags = c | 0xFF00u;
     }
+    // Near the end of the input: unit by unit, stopping where it ends.
     if (flags & 1) {
       std::uint8_t c;
       if (!in_.Get(c)) break;
-      Put(c);
+      area_[out_++] = c;
     } else {
       std::uint8_t b0, b1;
       if (!in_.Get(b0) || !in_.Get(b1)) break;
-      const int position = b0 | ((b1 & 0xF0) << 4);
+      const std::size_t position = b0 | ((b1 & 0xF0u) << 4);
       const int length = (b1 & 0x0F) + kThreshold + 1;
       const std::size_t distance = Distance(out_, position);
-      for (int k = 0; k < length; ++k) Put(a_.window[kWindowHistory + out_ - distance]);
+      for (int k = 0; k < length; ++k, ++out_) area_[out_] = a_.window[kWindowHistory + out_ - distance];
     }
     flags >>= 1;
   }
+  HandOverBlocks();
   std::uint16_t result = 0;
-  write_(block_, static_cast<std::uint16_t>(out_), result);
+  write_(area_, static_cast<std::uint16_t>(out_), result);
 }
 
 }  // namespace

@@ -79,6 +79,38 @@ TEST_F(LzssTest, MatchOneBehindTheWritePositionRepeatsTheLastByte) {
   EXPECT_EQ(Decode(Bytes({0x01, 'A', 0xEE, 0xFF})), std::string(19, 'A'));
 }
 
+TEST_F(LzssTest, MatchesCloserThanTheirLengthRepeatTheirPeriod) {
+  // Eighteen literals, then matches at every distance up to 20 and every
+  // length, each after a literal so that they start at every offset.
+  for (int distance = 1; distance <= 20; ++distance) {
+    std::string stream;
+    std::string expected;
+    auto literals = [&](const std::string& bytes) {
+      stream.push_back(static_cast<char>(0xFF));
+      stream += bytes;
+      expected += bytes;
+    };
+    literals("ABCDEFGH");
+    literals("IJKLMNOP");
+    for (int length = 3; length <= 18; ++length) {
+      // A group of one literal and seven matches of the same kind.
+      stream.push_back(static_cast<char>(0x01));
+      stream.push_back('Q');
+      expected.push_back('Q');
+      for (int unit = 0; unit < 7; ++unit) {
+        const int position = (4078 + static_cast<int>(expected.size()) - distance) & 4095;
+        stream.push_back(static_cast<char>(position & 0xFF));
+        stream.push_back(static_cast<char>(((position >> 8) << 4) | (length - 3)));
+        for (int k = 0; k < length; ++k) expected.push_back(expected[expected.size() - static_cast<std::size_t>(distance)]);
+      }
+    }
+    SCOPED_TRACE(distance);
+    ASSERT_EQ(reference::Decode(stream), expected);
+    EXPECT_EQ(Decode(stream), expected);
+    EXPECT_EQ(RunCodec(false, stream, 5).bytes, expected);  // the careful path, input in small pieces
+  }
+}
+
 TEST_F(LzssTest, DamagedStreamsDecodeToTheirCompleteUnits) {
   const StreamCase cases[] = {
       {"lone flags byte", "", Bytes({0xFF})},

@@ -2,12 +2,15 @@
 // archives from strangers that must not reach outside the page directory.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "dck/tests/dck_fixtures.h"
 #include "dck/packer.h"
+#include "dck/page_index.h"
 #include "dck/unpacker.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -90,6 +93,11 @@ TEST_F(UnDckTest, StartPageIsMainWhenPresentElseIndex) {
     Unpack(MakeArchive("site", "S", {{c.file, "x"}}));
     EXPECT_EQ(root_.Read("board/pages.lst"), std::string("\r\nitem 5 1 \"S\" 0 ") + c.startPage + "\r\n") << c.file;
   }
+  // A directory named MAIN.HTM (kept from before: subdirectories stay) is no start file.
+  fs::remove(index());
+  fs::create_directories(root_ / "board/site/MAIN.HTM");
+  Unpack(MakeArchive("site", "S", {{"INDEX.HTM", "x"}}));
+  EXPECT_EQ(root_.Read("board/pages.lst"), "\r\nitem 5 1 \"S\" 0 SITE\\INDEX.HTM\r\n");
 }
 
 TEST_F(UnDckTest, PreparingTheDirectoryDeletesOnlyRegularFiles) {
@@ -171,6 +179,9 @@ TEST_F(UnDckTest, NotAnArchiveOrMissingLeavesEverythingAlone) {
   ToolRun otherCase = RunTool("", [&](Console& con) { RunUnpacker({root_ / "up/PAGE.DCK", index()}, con); });
   EXPECT_NE(otherCase.output.find("processing archive"), std::string::npos);  // page.dck, named in capitals
   EXPECT_EQ(missing.output, "Sitedeck Unpacker v0.01\341\nSource file not found\n");
+  fs::create_directories(root_ / "up/dir.dck");  // a directory is no file to open
+  ToolRun directory = RunTool("", [&](Console& con) { RunUnpacker({root_ / "up/dir.dck", index()}, con); });
+  EXPECT_EQ(directory.output, "Sitedeck Unpacker v0.01\341\nSource file not found\n");
   ToolRun usage = RunTool("", [&](Console& con) { RunUnpacker({root_ / "up/page.dck"}, con); });
   EXPECT_EQ(usage.output, "Sitedeck Unpacker v0.01\341\nusage: UN-DCK.EXE [pagefile] [indexfile]\n");
   EXPECT_EQ(root_.Read("board/pages.lst"), "; old\r\n");
@@ -205,6 +216,53 @@ TEST_F(UnDckTest, IndexWithoutDirectoryKeepsItsBackupInTheCurrentDirectory) {
   RunTool("", [](Console& c) { RunUnpacker({"page.dck", "pages.lst"}, c); });
   EXPECT_EQ(root_.Read("up/index.bak"), "; here\r\n");
   EXPECT_EQ(root_.Read("up/pages.lst"), "; here\r\nitem 5 1 \"S\" 0 SITE\\INDEX.HTM\r\n");
+}
+
+// True when process pid waits for a file lock (a "->" line of /proc/locks).
+bool WaitsForALock(pid_t pid) {
+  std::ifstream locks("/proc/locks");
+  std::string line;
+  const std::string tag = " " + std::to_string(pid) + " ";
+  while (std::getline(locks, line)) {
+    if (line.find("->") != std::string::npos && line.find(tag) != std::string::npos) return true;
+  }
+  return false;
+}
+
+TEST_F(UnDckTest, TwoUnpackersAtOnceKeepBothPages) {
+  if (!std::ifstream("/proc/locks")) GTEST_SKIP() << "no /proc/locks to see a waiting process";
+  root_.Write("board/pages.lst", "; pages\r\n");
+  std::optional<pid_t> other;
+  {
+    // This process is one unpacker in the middle of its index update ...
+    platform::FileLock lock(index());
+    ASSERT_TRUE(lock.held());
+    const std::string before = root_.Read("board/pages.lst");
+    // ... when a second one starts on the same index.
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      bool ok = UpdatePageIndex(index(), "SECOND\\MAIN.HTM", "Second");
+      _exit(ok ? 0 : 1);
+    }
+    other = pid;
+    bool waiting = false;
+    int status = 0;
+    while (!waiting && waitpid(pid, &status, WNOHANG) == 0) {
+      waiting = WaitsForALock(pid);
+      if (!waiting) usleep(1000);
+    }
+    EXPECT_TRUE(waiting) << "the second update did not wait for the first";
+    if (!waiting) other.reset();
+    ASSERT_TRUE(platform::WriteFileAtomic(index(), RewritePageIndex(before, "FIRST\\MAIN.HTM", "First")));
+  }
+  if (other) {
+    int status = 0;
+    ASSERT_EQ(waitpid(*other, &status, 0), *other);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  EXPECT_EQ(root_.Read("board/pages.lst"),
+            "; pages\r\nitem 5 1 \"First\" 0 FIRST\\MAIN.HTM\r\nitem 5 2 \"Second\" 0 SECOND\\MAIN.HTM\r\n");
 }
 
 TEST_F(UnDckTest, AnUnreadableIndexIsLeftAsItIs) {
