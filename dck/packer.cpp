@@ -10,12 +10,18 @@
 #include "common/shortstring.h"
 #include "dck/archive.h"
 #include "dck/lzss/lzss.h"
-#include "dck/pagefiles.h"
+#include "platform/file_streams.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/process.h"
 
 namespace dck {
+
+using platform::FileInfo;
+using platform::GetFileInfo;
+using platform::InputFile;
+using platform::OutputFile;
+using platform::PageDirectory;
 namespace {
 
 // The board door's own directories: a page may not take their names.

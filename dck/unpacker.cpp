@@ -7,10 +7,16 @@
 #include "dck/archive.h"
 #include "dck/lzss/lzss.h"
 #include "dck/page_index.h"
-#include "dck/pagefiles.h"
+#include "platform/file_streams.h"
 #include "platform/files.h"
 
 namespace dck {
+
+using platform::FileInfo;
+using platform::GetFileInfo;
+using platform::InputFile;
+using platform::OutputFile;
+using platform::PageDirectory;
 namespace {
 
 constexpr const char* kNotAnArchive = "- the specified file is not a DCK archive";

@@ -1,9 +1,9 @@
 // terminal.cpp - the sysop's terminal: the local screen and keyboard on the
 // controlling terminal, when the door has one the caller is not using.
-#include <unistd.h>
 
 #include "doorkit/doorkit.h"
 #include "platform/link.h"
+#include "platform/process.h"
 #include "platform/terminal.h"
 
 namespace doorkit {
@@ -23,7 +23,7 @@ bool StartLocalTerminal() {
   return platform::AttachLocalTerminal(options);
 }
 
-bool StandardErrorIsTerminal() { return ::isatty(2) == 1; }
+bool StandardErrorIsTerminal() { return platform::IsTerminal(2); }
 
 const char* StandardErrorLineEnd() { return StandardErrorIsTerminal() ? "\r\n" : "\n"; }
 

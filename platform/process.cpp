@@ -90,6 +90,8 @@ int RunMain(const std::function<void()>& body) {
   }
 }
 
+bool IsTerminal(int fd) { return ::isatty(fd) == 1; }
+
 std::string FormatErrorAddress(std::uint32_t address) {
   char buf[16];
   std::snprintf(buf, sizeof buf, "%04X:%04X", (address >> 16) & 0xFFFF, address & 0xFFFF);

@@ -41,6 +41,9 @@ ExitHook SetExitHook(ExitHook hook);
 // and SIGFPE (200) into the same report. Returns the exit code.
 int RunMain(const std::function<void()>& body);
 
+// True when descriptor fd (0, 1, 2: the standard streams) is a terminal.
+bool IsTerminal(int fd);
+
 // Formats an address as the DOS run-time did: "SSSS:OOOO".
 std::string FormatErrorAddress(std::uint32_t address);
 

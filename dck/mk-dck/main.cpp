@@ -1,5 +1,4 @@
 // mk-dck - packs a web-page directory into a .dck archive for the SiteDeck door.
-#include <unistd.h>
 
 #include <iostream>
 
@@ -9,7 +8,7 @@
 
 int main() {
   return platform::RunMain([] {
-    dck::Console console(std::cin, std::cout, dck::LocaleIsUtf8(), isatty(STDIN_FILENO) && isatty(STDOUT_FILENO));
+    dck::Console console(std::cin, std::cout, dck::LocaleIsUtf8(), platform::IsTerminal(0) && platform::IsTerminal(1));
     dck::RunPacker(console);
   });
 }

@@ -1,5 +1,4 @@
 // un-dck - unpacks an uploaded .dck page archive and enters it into the page index.
-#include <unistd.h>
 
 #include <iostream>
 #include <string>
@@ -12,7 +11,7 @@
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   return platform::RunMain([&args] {
-    dck::Console console(std::cin, std::cout, dck::LocaleIsUtf8(), isatty(STDOUT_FILENO));
+    dck::Console console(std::cin, std::cout, dck::LocaleIsUtf8(), platform::IsTerminal(1));
     dck::RunUnpacker(args, console);
   });
 }

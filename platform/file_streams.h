@@ -1,4 +1,4 @@
-// pagefiles.h - the file operations of the archive tools beyond platform/files.h:
+// file_streams.h - file operations beyond platform/files.h, used by the archive tools:
 // streaming reads, a seekable archive writer, and a page directory that is
 // written only through its own descriptor and never through a symbolic link.
 #pragma once
@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-namespace dck {
+namespace platform {
 
 struct FileInfo {
   bool isRegular = false;
@@ -89,4 +89,4 @@ class PageDirectory {
   int fd_ = -1;
 };
 
-}  // namespace dck
+}  // namespace platform

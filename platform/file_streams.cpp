@@ -1,5 +1,5 @@
-// pagefiles.cpp - POSIX file operations of the archive tools.
-#include "dck/pagefiles.h"
+// file_streams.cpp - streaming files and descriptor-held directories over POSIX.
+#include "platform/file_streams.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace dck {
+namespace platform {
 namespace {
 
 void CloseKeepingErrno(int fd) {
@@ -173,4 +173,4 @@ bool PageDirectory::CreateFile(const std::string& name, OutputFile& file) {
   return true;
 }
 
-}  // namespace dck
+}  // namespace platform
