@@ -1,9 +1,9 @@
 // headless_device.cpp - the screenless mode 13h stand-in and its PNG dump.
 #include "intro3d/headless_device.h"
 
-#include <png.h>
-
 #include <vector>
+
+#include "platform/png.h"
 
 namespace intro3d {
 
@@ -60,22 +60,16 @@ bool WriteFramePng(const std::string& path, std::span<const std::uint8_t, kFrame
                    const Palette& dac) {
   constexpr int kScale = 2;
   constexpr int kWidth = kScreenWidth * kScale, kHeight = kScreenHeight * kScale;
-  std::vector<std::uint8_t> rgb(static_cast<std::size_t>(kWidth * kHeight * 3));
+  std::vector<std::uint32_t> rgb(static_cast<std::size_t>(kWidth * kHeight));
   for (int y = 0; y < kHeight; ++y)
     for (int x = 0; x < kWidth; ++x) {
       const int entry = pixels[static_cast<std::size_t>((y / kScale) * kScreenWidth + x / kScale)];
+      std::uint32_t pixel = 0;
       for (int c = 0; c < 3; ++c)
-        rgb[static_cast<std::size_t>((y * kWidth + x) * 3 + c)] =
-            static_cast<std::uint8_t>((dac[static_cast<std::size_t>(entry * 3 + c)] * 255 + 31) / 63);
+        pixel = (pixel << 8) | static_cast<std::uint32_t>((dac[static_cast<std::size_t>(entry * 3 + c)] * 255 + 31) / 63);
+      rgb[static_cast<std::size_t>(y * kWidth + x)] = pixel;
     }
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  image.width = kWidth;
-  image.height = kHeight;
-  image.format = PNG_FORMAT_RGB;
-  const bool ok = png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), kWidth * 3, nullptr) != 0;
-  png_image_free(&image);
-  return ok;
+  return platform::WritePng(path, kWidth, kHeight, rgb);
 }
 
 }  // namespace intro3d

@@ -2,7 +2,6 @@
 // frames (default 50), then the fade, and writes every displayed frame to
 // DIR/frame-NNN.png, plus DIR/sheet.png with frames 0, 3, 6, ... side by side
 // (one pixel per pixel), for looking at the picture without a window.
-#include <png.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +11,7 @@
 
 #include "intro3d/headless_device.h"
 #include "intro3d/intro.h"
+#include "platform/png.h"
 #include "platform/process.h"
 
 namespace {
@@ -22,7 +22,7 @@ bool WriteSheet(const std::string& path, const std::vector<intro3d::RecordedFram
   using intro3d::kScreenHeight;
   using intro3d::kScreenWidth;
   const int width = kSheetColumns * (kScreenWidth + 2), height = kSheetRows * (kScreenHeight + 2);
-  std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width * height * 3), 80);
+  std::vector<std::uint32_t> rgb(static_cast<std::size_t>(width * height), 0x505050);
   for (int cell = 0; cell < kSheetColumns * kSheetRows; ++cell) {
     const std::size_t index = static_cast<std::size_t>(cell * kSheetStep);
     if (index >= frames.size()) break;
@@ -31,19 +31,14 @@ bool WriteSheet(const std::string& path, const std::vector<intro3d::RecordedFram
     for (int y = 0; y < kScreenHeight; ++y)
       for (int x = 0; x < kScreenWidth; ++x) {
         const int entry = f.pixels[static_cast<std::size_t>(y * kScreenWidth + x)];
+        std::uint32_t pixel = 0;
         for (int c = 0; c < 3; ++c)
-          rgb[static_cast<std::size_t>(((oy + y) * width + ox + x) * 3 + c)] =
-              static_cast<std::uint8_t>((f.dac[static_cast<std::size_t>(entry * 3 + c)] * 255 + 31) / 63);
+          pixel = (pixel << 8) |
+                  static_cast<std::uint32_t>((f.dac[static_cast<std::size_t>(entry * 3 + c)] * 255 + 31) / 63);
+        rgb[static_cast<std::size_t>((oy + y) * width + ox + x)] = pixel;
       }
   }
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  image.width = static_cast<png_uint_32>(width);
-  image.height = static_cast<png_uint_32>(height);
-  image.format = PNG_FORMAT_RGB;
-  const bool ok = png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), width * 3, nullptr) != 0;
-  png_image_free(&image);
-  return ok;
+  return platform::WritePng(path, width, height, rgb);
 }
 
 }  // namespace

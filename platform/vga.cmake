@@ -1,7 +1,13 @@
 # platform_vga: the software VGA (text and mode 13h), its frame clock, the
 # keyboard port and BIOS key buffer; SDL2 window or headless frame record.
 pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
+
+# platform_png: PNG files (frame dumps, the intro's shots).
 pkg_check_modules(LIBPNG REQUIRED IMPORTED_TARGET libpng)
+add_library(platform_png STATIC ${CMAKE_CURRENT_LIST_DIR}/png.cpp)
+target_include_directories(platform_png PUBLIC ${PROJECT_SOURCE_DIR})
+target_link_libraries(platform_png PRIVATE PkgConfig::LIBPNG)
+bbspack_warnings(platform_png)
 
 # The standard font the mode set loads: the pack's own 8x16 font.
 set(VGA_FONT_SOURCE ${PROJECT_SOURCE_DIR}/infoview/data/font.txt)
@@ -17,11 +23,10 @@ add_custom_command(
 add_library(platform_vga STATIC
   ${CMAKE_CURRENT_LIST_DIR}/vga.cpp
   ${CMAKE_CURRENT_LIST_DIR}/vga_sdl.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/vga_png.cpp
   ${CMAKE_CURRENT_LIST_DIR}/vga_program.cpp
   ${VGA_GENERATED}/standard_font.cpp)
 target_include_directories(platform_vga PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(platform_vga PUBLIC platform_core PRIVATE PkgConfig::SDL2 PkgConfig::LIBPNG)
+target_link_libraries(platform_vga PUBLIC platform_core platform_png PRIVATE PkgConfig::SDL2)
 bbspack_warnings(platform_vga)
 
 if(BBSPACK_TESTS)

@@ -38,6 +38,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/png.h"
+
 namespace platform {
 
 // ---- geometry and timing -------------------------------------------------
@@ -203,8 +205,6 @@ const std::vector<VgaFrame>& VgaRecordedFrames();
 void VgaClearRecordedFrames();
 // The number of the frame being displayed now.
 std::uint64_t VgaCurrentFrame();
-// Writes 32-bit pixels as an RGB PNG. Returns false on failure.
-bool WritePng(const std::string& path, int width, int height, std::span<const std::uint32_t> pixels);
 
 // Used between the model's own source files (not part of the interface).
 namespace vga_detail {

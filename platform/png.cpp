@@ -1,9 +1,9 @@
-// vga_png.cpp - writes composed frames as PNG files (libpng's simple API).
+// png.cpp - PNG files through libpng's simple API.
 #include <png.h>
 
 #include <vector>
 
-#include "platform/vga.h"
+#include "platform/png.h"
 
 namespace platform {
 
