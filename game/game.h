@@ -117,6 +117,13 @@ std::string GameFile(std::string_view name);
 // Only a..z change.
 ShortString UpperCase(std::string_view text);
 std::string Repeat(char c, int n);
+// The shaded bar of the screens' title rows: 80 cells of shade and block.
+extern const std::string kTitleBar;
+// A key as the rounds compare it: a..z upper-cased, everything else as it is.
+char UpperKey(std::uint8_t key);
+// A round's result box in 15 on 3 (the colours in force): the frame from
+// (col, top), "SCORE: " + score two columns in on its middle row.
+void DrawResultBox(int col, int top, std::uint16_t score);
 
 // ---- Word list ------------------------------------------------------------------
 

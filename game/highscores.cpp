@@ -8,14 +8,12 @@ using namespace doorkit;
 
 namespace {
 
-const std::string kBar = "\260\261\262" + std::string(73, '\333') + "\262\261\260";
-
 void Header(std::string_view title, std::string_view line3) {
   DoorClrScr();
   SetColors(8, 0);
   WriteAt(1, 1, Repeat('\304', 79));
   SetColors(3, 0);
-  WriteAt(1, 2, kBar);
+  WriteAt(1, 2, kTitleBar);
   SetColors(15, 3);
   WriteAt(5, 2, title);
   SetColors(8, 0);

@@ -12,13 +12,6 @@ using namespace doorkit;
 
 namespace {
 
-const std::string kBar = "\260\261\262" + std::string(73, '\333') + "\262\261\260";
-
-char UpperKey(std::uint8_t key) {
-  char c = static_cast<char>(key);
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 // The word's preview box on the given row, drawn once per word.
 void DrawPreview(int row, const ShortString& full) {
   const int len = static_cast<int>(full.size());
@@ -52,7 +45,7 @@ void DrawSoloField() {
   SetColors(8, 0);
   WriteAt(1, 1, Repeat('\304', 79));
   SetColors(3, 0);
-  WriteAt(1, 2, kBar);
+  WriteAt(1, 2, kTitleBar);
   SetColors(15, 3);
   WriteAt(5, 2, kSoloTitle);
   SetColors(8, 0);
@@ -154,10 +147,7 @@ void PlaySolo() {
   } while (!g.roundOver);
 
   SetColors(15, 3);
-  WriteAt(30, 11, "\326" + Repeat('\304', 12) + "\267");
-  WriteAt(30, 12, "\272" + Repeat(' ', 12) + "\272");
-  WriteAt(30, 13, "\323[enter]" + Repeat('\304', 5) + "\275");
-  WriteAt(32, 12, "SCORE: " + std::to_string(g.soloScore));
+  DrawResultBox(30, 11, g.soloScore);
 
   DoorSession& s = Door();
   if (s.localMode) s.setUserName("Sysop");

@@ -8,17 +8,9 @@
 
 namespace game {
 
-
 using namespace doorkit;
 
 namespace {
-
-const std::string kBar = "\260\261\262" + std::string(73, '\333') + "\262\261\260";
-
-char UpperKey(std::uint8_t key) {
-  char c = static_cast<char>(key);
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
 
 // One key for a lane: a miss unless it is the first letter (or a space), a hit
 // removes the letter, and a space behind it. Returns false on Esc.
@@ -35,13 +27,6 @@ bool LaneKey(Lane& lane, char k, std::uint16_t& hits, std::uint16_t& misses) {
     WriteAt(lane.column, lane.row, lane.word + " ");
   }
   return true;
-}
-
-void ResultBox(int top, std::uint16_t score) {
-  WriteAt(32, top, "\326" + Repeat('\304', 12) + "\267");
-  WriteAt(32, top + 1, "\272" + Repeat(' ', 12) + "\272");
-  WriteAt(32, top + 2, "\323[enter]" + Repeat('\304', 5) + "\275");
-  WriteAt(34, top + 1, "SCORE: " + std::to_string(score));
 }
 
 }  // namespace
@@ -123,7 +108,7 @@ void DrawDuelField() {
   SetColors(8, 0);
   WriteAt(1, 1, Repeat('\304', 79));
   SetColors(3, 0);
-  WriteAt(1, 2, kBar);
+  WriteAt(1, 2, kTitleBar);
   SetColors(15, 3);
   WriteAt(5, 2, kDuelTitle);
   SetColors(8, 0);
@@ -139,7 +124,7 @@ void DrawDuelField() {
   SetColors(7, 0);
   WriteAt(4, 12, "SCORE:");
   SetColors(3, 0);
-  WriteAt(1, 13, kBar);
+  WriteAt(1, 13, kTitleBar);
   SetColors(8, 0);
   WriteAt(1, 14, Repeat('\304', 79));
   WriteAt(2, 14, "[");
@@ -281,8 +266,8 @@ void PlayVersus() {
   } while (!g.roundOver);
 
   SetColors(15, 3);
-  ResultBox(6, g.sysopScore);
-  ResultBox(16, g.callerScore);
+  DrawResultBox(32, 6, g.sysopScore);
+  DrawResultBox(32, 16, g.callerScore);
 
   DoorSession& s = Door();
   if (s.localMode) s.setUserName("Sysop");
