@@ -14,6 +14,7 @@
 #include "platform/link.h"
 #include "platform/process.h"
 #include "platform/random.h"
+#include "platform/tests/exit_code.h"
 #include "platform/tests/temp_dir.h"
 #include "platform/textscreen.h"
 
@@ -63,16 +64,8 @@ class DoorTest : public ::testing::Test {
     return r;
   }
 
-  // Runs fn; the exit code it ended the program with, or -1 when it returned.
   template <typename Fn>
-  int ExitCodeOf(Fn fn) {
-    try {
-      fn();
-    } catch (const platform::ProgramExit& e) {
-      return e.code;
-    }
-    return -1;
-  }
+  int ExitCodeOf(Fn fn) { return testing_support::ExitCodeOf(fn); }
 
   // DoorInit with args after the program name.
   int Start(std::vector<std::string> args) {

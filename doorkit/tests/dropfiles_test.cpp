@@ -6,6 +6,7 @@
 #include "doorkit/dropfiles.h"
 #include "doorkit/session.h"
 #include "platform/process.h"
+#include "platform/tests/exit_code.h"
 #include "platform/tests/temp_dir.h"
 #include "platform/textscreen.h"
 
@@ -20,16 +21,8 @@ class DropFiles : public ::testing::Test {
     ResetDoorSession();
     Door().dropPath = dir.path() + "/";
   }
-  // Runs fn and returns the exit code it ended with, or -1 when it returned.
   template <typename Fn>
-  int ExitCodeOf(Fn fn) {
-    try {
-      fn();
-    } catch (const platform::ProgramExit& e) {
-      return e.code;
-    }
-    return -1;
-  }
+  int ExitCodeOf(Fn fn) { return testing_support::ExitCodeOf(fn); }
   TempDir dir;
 };
 

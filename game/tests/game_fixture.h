@@ -17,6 +17,7 @@
 #include "platform/link.h"
 #include "platform/process.h"
 #include "platform/random.h"
+#include "platform/tests/exit_code.h"
 #include "platform/tests/temp_dir.h"
 #include "platform/textscreen.h"
 
@@ -74,14 +75,7 @@ class GameTest : public ::testing::Test {
   void StartLocal() { Start({"/P:0"}); }
 
   template <typename Fn>
-  int ExitCodeOf(Fn fn) {
-    try {
-      fn();
-    } catch (const platform::ProgramExit& e) {
-      return e.code;
-    }
-    return -1;
-  }
+  int ExitCodeOf(Fn fn) { return testing_support::ExitCodeOf(fn); }
 
   std::string Sent() {
     platform::FlushOutputs();
