@@ -3,29 +3,11 @@
 # screen, the menu over its backdrop, the three help pages with the status
 # bar left in place, the farewell. Usage: keyfray_tmux_test.sh BINDIR
 set -euo pipefail
-export LC_ALL=C.UTF-8  # ${line:i:n} counts characters, not bytes
 BINDIR="$1"
-DIR="$(mktemp -d)"
-SOCK="$DIR/tmux.sock"
-tm() { tmux -S "$SOCK" "$@"; }
-cleanup() { tm kill-server 2>/dev/null || true; rm -rf "$DIR"; }
-trap cleanup EXIT
-fail() { echo "FAIL: $*"; echo "--- screen:"; tm capture-pane -p -t t 2>/dev/null || true; exit 1; }
+PROGRAM=keyfray
+# shellcheck source=../../platform/tests/tmux_lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../../platform/tests/tmux_lib.sh"
 
-wait_for() {
-  for _ in $(seq 1 100); do
-    if tm capture-pane -p -t t | grep -qF -- "$1"; then return 0; fi
-    sleep 0.1
-  done
-  fail "the screen never showed \"$1\""
-}
-wait_exit() {
-  for _ in $(seq 1 100); do
-    [ -f "$DIR/exit" ] && return 0
-    sleep 0.1
-  done
-  fail "keyfray did not end"
-}
 start() {  # start ARGS...
   rm -f "$DIR/exit"
   tm -f /dev/null new-session -d -s t -x 80 -y 25 \

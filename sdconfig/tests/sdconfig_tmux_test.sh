@@ -2,30 +2,10 @@
 # sdconfig as a sysop sees it: run in tmux on an 80x25 and a 70x20 terminal,
 # keys typed, the screen read back, sitedeck.cfg checked byte by byte.
 set -euo pipefail
-export LC_ALL=C.UTF-8  # ${line:i:n} counts characters, not bytes
 BIN="$1"
-DIR="$(mktemp -d)"
-SOCK="$DIR/tmux.sock"
-tm() { tmux -S "$SOCK" "$@"; }
-cleanup() { tm kill-server 2>/dev/null || true; rm -rf "$DIR"; }
-trap cleanup EXIT
-fail() { echo "FAIL: $*"; echo "--- screen:"; tm capture-pane -p -t t 2>/dev/null || true; exit 1; }
-
-# Waits (bounded) until the pane shows a text.
-wait_for() {
-  for _ in $(seq 1 100); do
-    if tm capture-pane -p -t t | grep -qF -- "$1"; then return 0; fi
-    sleep 0.1
-  done
-  fail "the screen never showed \"$1\""
-}
-wait_exit() {
-  for _ in $(seq 1 100); do
-    [ -f "$DIR/exit" ] && return 0
-    sleep 0.1
-  done
-  fail "sdconfig did not end"
-}
+PROGRAM=sdconfig
+# shellcheck source=../../platform/tests/tmux_lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../../platform/tests/tmux_lib.sh"
 
 start() {  # start COLS ROWS
   rm -f "$DIR/exit"
