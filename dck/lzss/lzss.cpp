@@ -17,6 +17,7 @@
 #include "dck/lzss/lzss.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 #include <memory>
@@ -35,7 +36,7 @@ constexpr int kSplaySteps = 30;             // insertions this deep rotate the n
 constexpr std::size_t kBlock = kLzssBlockSize;
 constexpr std::size_t kWindowHistory = kRingSize;
 constexpr std::size_t kCopySlack = 32;     // room for the 24-byte copies that overrun a unit
-constexpr std::size_t kInputSlack = 16;    // room behind an input block for wide reads
+constexpr std::size_t kInputSlack = 32;    // room behind an input block for wide reads
 constexpr std::size_t kNearDistance = 16;  // matches closer than this read what they write
 // The decoder's output area: two blocks, handed over when they are full, and
 // room behind them for the group that fills them, so that the careful path
@@ -492,6 +493,41 @@ void Encoder::Run() {
 
 // ---------------------------------------------------------------- decoder
 
+// Mixed groups of up to this many matches (most of them in binary files)
+// are decoded in a fixed number of steps, without a branch on their flags.
+constexpr int kShortGroupMatches = 3;
+
+// A short group's layout by its flags byte: the literal run before each of
+// its matches (0 for the steps past its last match), the run after the last
+// match, the number of matches and the group's size after the flags byte.
+struct GroupShape {
+  std::uint8_t runs[kShortGroupMatches];
+  std::uint8_t lastRun;
+  std::uint8_t matches;
+  std::uint8_t size;
+};
+
+constexpr auto kGroupShapes = [] {
+  std::array<GroupShape, 256> shapes{};
+  for (int flags = 0; flags < 256; ++flags) {
+    GroupShape& shape = shapes[flags];
+    int run = 0;
+    for (int unit = 0; unit < 8; ++unit) {
+      if ((flags >> unit) & 1) {
+        ++run;
+        ++shape.size;
+      } else {
+        if (shape.matches < kShortGroupMatches) shape.runs[shape.matches] = static_cast<std::uint8_t>(run);
+        ++shape.matches;
+        run = 0;
+        shape.size += 2;
+      }
+    }
+    shape.lastRun = static_cast<std::uint8_t>(run);
+  }
+  return shapes;
+}();
+
 class Decoder {
  public:
   Decoder(WorkAreas& a, const LzssReadFn& read, const LzssWriteFn& write)
@@ -555,6 +591,39 @@ class Decoder {
     Store64(dst + 16, Load64(src + 8));
   }
 
+  // A group of at most kShortGroupMatches matches as that many steps of a
+  // literal run (one 8-byte move; what follows overwrites the bytes past the
+  // run) and a match. A step past the group's last match copies nothing (a
+  // run of 0, a match of length 0 from far back) but costs the same: in
+  // binary files the number of matches changes from group to group, and a
+  // branch on it would be mispredicted about every second group.
+  inline std::uint8_t* DecodeShortGroup(const GroupShape& shape, const std::uint8_t* src, std::uint8_t* dst) const {
+    for (int step = 0; step < kShortGroupMatches; ++step) {
+      const int run = shape.runs[step];
+      Store64(dst, Load64(src));
+      dst += run;
+      src += run;
+      const bool real = step < shape.matches;
+      const std::size_t position = src[0] | ((src[1] & 0xF0u) << 4);
+      const std::size_t distance = static_cast<std::size_t>(
+          Select(real, static_cast<int>(Distance(static_cast<std::size_t>(dst - area_), position)), kRingSize / 2));
+      const int length = Select(real, (src[1] & 0x0F) + kThreshold + 1, 0);
+      if (distance < kNearDistance) [[unlikely]] {
+        CopyMatch(dst, distance);
+      } else {
+        const std::uint8_t* from = dst - distance;
+        Store64(dst, Load64(from));
+        Store64(dst + 8, Load64(from + 8));
+        Store64(dst + 16, Load64(from + 16));
+      }
+      dst += length;
+      src += 2;
+    }
+    // The literals after the last match (src went 2 bytes on per empty step).
+    Store64(dst, Load64(src - 2 * (kShortGroupMatches - shape.matches)));
+    return dst + shape.lastRun;
+  }
+
   WorkAreas& a_;
   std::uint8_t* area_;
   BlockInput in_;
@@ -580,16 +649,15 @@ void Decoder::Run() {
         std::uint8_t* const dstLimit = area_ + kDecodeArea;
         std::uint8_t* dst = outStart;
         do {
-          unsigned bits = *src++;
+          const unsigned bits = *src++;
           if (bits == 0xFF) {  // eight literals, as in stored or compressed files
             std::memcpy(dst, src, 8);
             dst += 8;
             src += 8;
             continue;
           }
-          int units = 8;
           if (bits == 0x00) {  // eight matches, as in text
-            for (; units > 0; --units) {
+            for (int units = 8; units > 0; --units) {
               const std::size_t position = src[0] | ((src[1] & 0xF0u) << 4);
               const std::size_t length = (src[1] & 0x0Fu) + kThreshold + 1;
               src += 2;
@@ -598,16 +666,22 @@ void Decoder::Run() {
             }
             continue;
           }
-          for (;;) {
+          const GroupShape& shape = kGroupShapes[bits];
+          if (shape.matches <= kShortGroupMatches) {
+            dst = DecodeShortGroup(shape, src, dst);
+            src += shape.size;
+            continue;
+          }
+          for (unsigned rest = bits, units = 8;;) {
             // A run of literals goes in one 8-byte move; bytes past the run
             // are overwritten by what follows.
-            const int literals = std::countr_one(bits);
+            const unsigned literals = static_cast<unsigned>(std::countr_one(rest));
             std::memcpy(dst, src, 8);
             dst += literals;
             src += literals;
             units -= literals;
             if (units == 0) break;
-            bits >>= literals + 1;
+            rest >>= literals + 1;
             const std::size_t position = src[0] | ((src[1] & 0xF0u) << 4);
             const std::size_t length = (src[1] & 0x0Fu) + kThreshold + 1;
             src += 2;
@@ -649,7 +723,7 @@ void Decoder::Run() {
 bool LzssStartup() {
   if (gAreas) return true;
   if (gFailStartup) return false;
-  gAreas = new (std::nothrow) WorkAreas;
+  gAreas = new (std::nothrow) WorkAreas();
   return gAreas != nullptr;
 }
 
