@@ -32,6 +32,7 @@ constexpr int kThreshold = 2;               // matches of up to 2 bytes go as li
 constexpr int kNil = kRingSize;             // the empty tree link
 constexpr int kStartPosition = kRingSize - kMaxMatch;  // 4078: first write position
 constexpr int kRingMask = kRingSize - 1;
+constexpr int kScratch = kRingSize + 257;  // a node slot that takes the link writes a case does not need
 constexpr int kSplaySteps = 30;             // insertions this deep rotate the node to the top
 constexpr std::size_t kBlock = kLzssBlockSize;
 constexpr std::size_t kWindowHistory = kRingSize;
@@ -59,7 +60,7 @@ struct WorkAreas {
   std::uint8_t text[kRingSize + kMaxMatch - 1];
   // The trees: node x is the string at ring position x; slot N absorbs
   // writes to the NIL link, N+1..N+256 are the 256 tree roots (right link only).
-  TreeNode nodes[kRingSize + 257];
+  TreeNode nodes[kRingSize + 258];
   // Decoder: 4096 bytes of history, then the output area being filled.
   std::uint8_t window[kWindowHistory + kDecodeArea + kLongestGroupOutput + kCopySlack];
 };
@@ -182,6 +183,7 @@ class Encoder {
  private:
   void InsertNode(int r);
   void DeleteNode(int p);
+  void DeleteDeepNode(int p);
   void Splay(int x);
   void Put(const std::uint8_t* bytes, std::size_t n);
   void Flush(std::size_t count) {
@@ -236,7 +238,7 @@ void Encoder::InsertNode(int r) {
   self.child[0] = self.child[1] = kNil;
   // What a step needs of a node: its two links and its bytes 1..8.
   auto links = [nodes](int x) { return nodes[x].child[0] | (nodes[x].child[1] << 16); };
-  auto head = [text](int x) { return BigEndian64(Load64(text + x + 1)); };
+  auto head = [text](int x) { return Load64(text + x + 1); };  // turned big-endian when compared
 
   int p = kRingSize + 1 + key[0];  // the tree's root: the first step takes its right link
   int length = 0;
@@ -261,9 +263,10 @@ void Encoder::InsertNode(int r) {
       // Compare bytes 1..17 of the key with the node's string.
       int i;
       bool goRight;
-      if (nextHead != key8) {
-        i = 1 + (std::countl_zero(key8 ^ nextHead) >> 3);
-        goRight = key8 > nextHead;
+      const std::uint64_t nextKey = BigEndian64(nextHead);
+      if (nextKey != key8) {
+        i = 1 + (std::countl_zero(key8 ^ nextKey) >> 3);
+        goRight = key8 > nextKey;
       } else {
         const std::uint64_t other16 = BigEndian64(Load64(text + p + 9));
         if (other16 != key16) {
@@ -395,10 +398,43 @@ void Encoder::Splay(int x) {
   }
 }
 
-// Takes the string at p out of its tree.
+// Takes the string at p out of its tree. The common shapes (p with at most
+// one child, or with two whose left subtree's largest node is at most two
+// steps down) are handled by one sequence of link writes without a branch
+// on the shape: the writes a shape does not need go to a scratch slot.
 void Encoder::DeleteNode(int p) {
+  if (dad(p) == kNil) return;
+  const int left = lson(p);
+  const int right = rson(p);
+  const int parent = dad(p);
+  const bool two = left != kNil && right != kNil;
+  // The largest node of the left subtree, 0, 1 or 2 steps down its right links.
+  const int q1 = rson(left), q2 = rson(q1);
+  if (two && q2 != kNil && rson(q2) != kNil) [[unlikely]] {
+    DeleteDeepNode(p);
+    return;
+  }
+  int largest = Select(q1 != kNil, Select(q2 != kNil, q2, q1), left);
+  const bool splice = two && q1 != kNil;  // largest leaves its place below left
+  const int q = Select(two, largest, left + right - kNil);
+  const int largestDad = dad(largest);
+  const int largestLeft = lson(largest);
+  rson(Select(splice, largestDad, kScratch)) = static_cast<std::uint16_t>(largestLeft);
+  dad(Select(splice, largestLeft, kScratch)) = static_cast<std::uint16_t>(largestDad);
+  lson(Select(splice, largest, kScratch)) = static_cast<std::uint16_t>(left);
+  dad(Select(splice, left, kScratch)) = static_cast<std::uint16_t>(largest);
+  rson(Select(two, q, kScratch)) = static_cast<std::uint16_t>(right);
+  dad(Select(two, right, kScratch)) = static_cast<std::uint16_t>(q);
+  dad(q) = static_cast<std::uint16_t>(parent);
+  // In p's parent, the link that pointed to p (right if it is p, else left).
+  TreeNode& up = nodes_[parent];
+  up.child[up.child[1] == p ? 1 : 0] = static_cast<std::uint16_t>(q);
+  dad(p) = kNil;
+}
+
+// The same for any shape, step by step.
+void Encoder::DeleteDeepNode(int p) {
   TreeNode& gone = nodes_[p];
-  if (gone.dad == kNil) return;
   const int left = gone.child[0];
   const int right = gone.child[1];
   int q;
@@ -419,12 +455,11 @@ void Encoder::DeleteNode(int p) {
     rson(q) = static_cast<std::uint16_t>(right);
     dad(right) = static_cast<std::uint16_t>(q);
   }
-  const int parent = gone.dad;
+  const int parent = dad(p);
   dad(q) = static_cast<std::uint16_t>(parent);
-  // In p's parent, the link that pointed to p (right if it is p, else left).
   TreeNode& up = nodes_[parent];
   up.child[up.child[1] == p ? 1 : 0] = static_cast<std::uint16_t>(q);
-  gone.dad = kNil;
+  dad(p) = kNil;
 }
 
 void Encoder::Run() {
@@ -432,6 +467,8 @@ void Encoder::Run() {
   std::memset(a_.text, 0, sizeof a_.text);
   std::memset(a_.nodes, 0, sizeof a_.nodes);
   for (int i = kRingSize + 1; i <= kRingSize + 256; ++i) rson(i) = kNil;
+  // NIL's own links lead back to NIL, so that a walk may run past the end of a path.
+  lson(kNil) = rson(kNil) = kNil;
   for (int i = 0; i < kRingSize; ++i) dad(i) = kNil;
   gSplayCount = 0;
 
