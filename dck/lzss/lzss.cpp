@@ -539,6 +539,7 @@ constexpr int kShortGroupMatches = 3;
 // match, the number of matches and the group's size after the flags byte.
 struct GroupShape {
   std::uint8_t runs[kShortGroupMatches];
+  std::uint8_t lengthMasks[kShortGroupMatches];  // 0xFF for a step with a match, else 0
   std::uint8_t lastRun;
   std::uint8_t matches;
   std::uint8_t size;
@@ -554,7 +555,10 @@ constexpr auto kGroupShapes = [] {
         ++run;
         ++shape.size;
       } else {
-        if (shape.matches < kShortGroupMatches) shape.runs[shape.matches] = static_cast<std::uint8_t>(run);
+        if (shape.matches < kShortGroupMatches) {
+          shape.runs[shape.matches] = static_cast<std::uint8_t>(run);
+          shape.lengthMasks[shape.matches] = 0xFF;
+        }
         ++shape.matches;
         run = 0;
         shape.size += 2;
@@ -640,15 +644,16 @@ class Decoder {
       Store64(dst, Load64(src));
       dst += run;
       src += run;
-      const bool real = step < shape.matches;
-      const std::size_t position = src[0] | ((src[1] & 0xF0u) << 4);
-      const std::size_t distance = static_cast<std::size_t>(
-          Select(real, static_cast<int>(Distance(static_cast<std::size_t>(dst - area_), position)), kRingSize / 2));
-      const int length = Select(real, (src[1] & 0x0F) + kThreshold + 1, 0);
-      if (distance < kNearDistance) [[unlikely]] {
-        CopyMatch(dst, distance);
+      const unsigned b1 = src[1];
+      const std::size_t position = src[0] | ((b1 & 0xF0u) << 4);
+      // An empty step reads the bytes behind the group as a match and keeps
+      // none of what it copies.
+      const std::size_t length = ((b1 & 0x0Fu) + kThreshold + 1) & shape.lengthMasks[step];
+      const std::size_t back = (reinterpret_cast<std::uintptr_t>(dst) + ringBias_ - position) & kRingMask;
+      if (back < kNearDistance - 1) [[unlikely]] {
+        CopyMatch(dst, back + 1);
       } else {
-        const std::uint8_t* from = dst - distance;
+        const std::uint8_t* from = dst - 1 - back;
         Store64(dst, Load64(from));
         Store64(dst + 8, Load64(from + 8));
         Store64(dst + 16, Load64(from + 16));
@@ -663,6 +668,8 @@ class Decoder {
 
   WorkAreas& a_;
   std::uint8_t* area_;
+  // Added to an output address, gives its ring position minus one (mod 4096).
+  std::uintptr_t ringBias_ = kStartPosition - 1 - reinterpret_cast<std::uintptr_t>(area_);
   BlockInput in_;
   const LzssWriteFn& write_;
   std::size_t out_ = 0;  // bytes in the area not yet handed over
