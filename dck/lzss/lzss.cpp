@@ -54,15 +54,15 @@ struct alignas(8) TreeNode {
 };
 
 struct WorkAreas {
-  std::uint8_t input[kBlock + kInputSlack];
-  std::uint8_t output[kBlock];
+  alignas(64) std::uint8_t input[kBlock + kInputSlack];
+  alignas(64) std::uint8_t output[kBlock];
   // Ring buffer; bytes N..N+16 mirror 0..16 so an 18-byte key never wraps.
   std::uint8_t text[kRingSize + kMaxMatch - 1];
   // The trees: node x is the string at ring position x; slot N absorbs
   // writes to the NIL link, N+1..N+256 are the 256 tree roots (right link only).
   TreeNode nodes[kRingSize + 258];
   // Decoder: 4096 bytes of history, then the output area being filled.
-  std::uint8_t window[kWindowHistory + kDecodeArea + kLongestGroupOutput + kCopySlack];
+  alignas(64) std::uint8_t window[kWindowHistory + kDecodeArea + kLongestGroupOutput + kCopySlack];
 };
 
 WorkAreas* gAreas = nullptr;
