@@ -414,7 +414,7 @@ void Encoder::DeleteNode(int p) {
     DeleteDeepNode(p);
     return;
   }
-  int largest = Select(q1 != kNil, Select(q2 != kNil, q2, q1), left);
+  const int largest = Select(q1 != kNil, Select(q2 != kNil, q2, q1), left);
   const bool splice = two && q1 != kNil;  // largest leaves its place below left
   const int q = Select(two, largest, left + right - kNil);
   const int largestDad = dad(largest);
