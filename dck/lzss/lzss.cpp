@@ -407,15 +407,17 @@ void Encoder::DeleteNode(int p) {
   const int left = lson(p);
   const int right = rson(p);
   const int parent = dad(p);
-  const bool two = left != kNil && right != kNil;
+  // Conditions are joined with & rather than &&: a branch on each would go
+  // either way about as often.
+  const bool two = (left != kNil) & (right != kNil);
   // The largest node of the left subtree, 0, 1 or 2 steps down its right links.
-  const int q1 = rson(left), q2 = rson(q1);
-  if (two && q2 != kNil && rson(q2) != kNil) [[unlikely]] {
+  const int q1 = rson(left), q2 = rson(q1), q3 = rson(q2);
+  if (Select(two, q3, kNil) != kNil) [[unlikely]] {
     DeleteDeepNode(p);
     return;
   }
   const int largest = Select(q1 != kNil, Select(q2 != kNil, q2, q1), left);
-  const bool splice = two && q1 != kNil;  // largest leaves its place below left
+  const bool splice = two & (q1 != kNil);  // largest leaves its place below left
   const int q = Select(two, largest, left + right - kNil);
   const int largestDad = dad(largest);
   const int largestLeft = lson(largest);
