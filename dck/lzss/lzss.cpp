@@ -184,6 +184,7 @@ class Encoder {
   void InsertNode(int r);
   void DeleteNode(int p);
   void DeleteDeepNode(int p);
+  void TakePlace(int p, int q, int parent);
   void Splay(int x);
   void Put(const std::uint8_t* bytes, std::size_t n);
   void Flush(std::size_t count) {
@@ -427,11 +428,7 @@ void Encoder::DeleteNode(int p) {
   dad(Select(splice, left, kScratch)) = static_cast<std::uint16_t>(largest);
   rson(Select(two, q, kScratch)) = static_cast<std::uint16_t>(right);
   dad(Select(two, right, kScratch)) = static_cast<std::uint16_t>(q);
-  dad(q) = static_cast<std::uint16_t>(parent);
-  // In p's parent, the link that pointed to p (right if it is p, else left).
-  TreeNode& up = nodes_[parent];
-  up.child[up.child[1] == p ? 1 : 0] = static_cast<std::uint16_t>(q);
-  dad(p) = kNil;
+  TakePlace(p, q, parent);
 }
 
 // The same for any shape, step by step.
@@ -457,8 +454,13 @@ void Encoder::DeleteDeepNode(int p) {
     rson(q) = static_cast<std::uint16_t>(right);
     dad(right) = static_cast<std::uint16_t>(q);
   }
-  const int parent = dad(p);
+  TakePlace(p, q, dad(p));
+}
+
+// q (a node or NIL) hangs where p hung below parent; p leaves its tree.
+void Encoder::TakePlace(int p, int q, int parent) {
   dad(q) = static_cast<std::uint16_t>(parent);
+  // In p's parent, the link that pointed to p (right if it is p, else left).
   TreeNode& up = nodes_[parent];
   up.child[up.child[1] == p ? 1 : 0] = static_cast<std::uint16_t>(q);
   dad(p) = kNil;
