@@ -204,6 +204,14 @@ class Encoder {
   std::size_t outPosition_ = 0;
   int matchPosition_ = 0;
   int matchLength_ = 0;
+  // The first node of the next insertion's walk with its links and bytes,
+  // fetched while this insertion walks; nextStart_ is the ring position it
+  // serves, or -1 when this insertion or the deletion before the next one
+  // may change that tree.
+  int nextStart_ = -1;
+  int nextFirst_ = 0;
+  int nextFirstLinks_ = 0;
+  std::uint64_t nextFirstHead_ = 0;
 };
 
 void Encoder::Put(const std::uint8_t* bytes, std::size_t n) {
@@ -245,7 +253,31 @@ void Encoder::InsertNode(int r) {
   int length = 0;
   int position = 0;
   int steps = 1;
-  int next = nodes[p].child[1];
+  int next;
+  int nextLinks;
+  std::uint64_t nextHead;
+  if (nextStart_ == r) {
+    next = nextFirst_;
+    nextLinks = nextFirstLinks_;
+    nextHead = nextFirstHead_;
+  } else {
+    next = nodes[p].child[1];
+    nextLinks = links(next);
+    nextHead = head(next);
+  }
+  {
+    // The next insertion (at r + 1) comes after the deletion of the string at
+    // r + 18. When neither that deletion nor this insertion works in its
+    // tree, its first node is fetched now, while this walk runs, instead of
+    // after it.
+    const int upcoming = (r + 1) & kRingMask;
+    const int first = nodes[kRingSize + 1 + text[upcoming]].child[1];
+    nextFirst_ = first;
+    nextFirstLinks_ = links(first);
+    nextFirstHead_ = head(first);
+    const bool untouched = (text[upcoming] != key[0]) & (text[upcoming] != text[(r + kMaxMatch) & kRingMask]);
+    nextStart_ = Select(untouched, upcoming, -1);
+  }
   if (next == kNil) {
     nodes[p].child[1] = node;
     self.dad = static_cast<std::uint16_t>(p);
@@ -253,8 +285,6 @@ void Encoder::InsertNode(int r) {
     // The walk keeps the next node's links and bytes in hand and fetches its
     // children's while it compares, so a step waits for a compare, not for
     // a load after the compare.
-    int nextLinks = links(next);
-    std::uint64_t nextHead = head(next);
     for (;;) {
       p = next;
       const int left = nextLinks & 0xFFFF;
