@@ -1,5 +1,6 @@
-// lzss_decode_fuzz.cpp - any byte sequence decodes, and to the same bytes as
-// the plain reference decoder; re-encoding what came out round-trips.
+// lzss_decode_fuzz.cpp - any byte sequence decodes, with both decoders, to the
+// same bytes as the plain reference decoder; re-encoding what came out
+// round-trips.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -42,6 +43,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string input(reinterpret_cast<const char*>(data), size);
   const std::string plain = Run(false, input);
   if (plain != dck::reference::Decode(input)) std::abort();
+  dck::LzssUsePortableDecoderForTesting(true);
+  const bool portableAgrees = Run(false, input) == plain;
+  dck::LzssUsePortableDecoderForTesting(false);
+  if (!portableAgrees) std::abort();
   if (plain.size() < 4096) {  // re-encoding is the slow part: keep it to short outputs
     const std::string packed = Run(true, plain);
     if (Run(false, packed) != plain) std::abort();

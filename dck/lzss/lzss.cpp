@@ -13,7 +13,11 @@
 // The decoder keeps its history as a straight window (the last 4096 output
 // bytes in front of the area being filled) instead of the ring: a match names
 // a ring position, which is a fixed distance back from the write position, so
-// a copy becomes a short block move inside one buffer.
+// a copy becomes a short block move inside one buffer. Where the processor
+// has SSSE3, whole batches of groups are first split by shuffles into their
+// literal bytes and match fields, so that writing the output no longer
+// branches on how a group mixes the two; elsewhere a portable path decodes
+// group by group.
 #include "dck/lzss/lzss.h"
 
 #include <algorithm>
@@ -22,6 +26,13 @@
 #include <cstring>
 #include <memory>
 #include <new>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define DCK_LZSS_SPLIT_DECODER 1  // the decoder's SSSE3 path, chosen at run time
+#else
+#define DCK_LZSS_SPLIT_DECODER 0
+#endif
 
 namespace dck {
 namespace {
@@ -44,6 +55,20 @@ constexpr std::size_t kNearDistance = 16;  // matches closer than this read what
 // is taken only near the end of the input.
 constexpr std::size_t kDecodeArea = 2 * kBlock;
 constexpr std::size_t kLongestGroupOutput = 8 * kMaxMatch;
+constexpr std::size_t kLongestGroup = 1 + 8 * 2;  // a flags byte and eight matches
+// The SSSE3 decoder takes up to this many groups at a time: first it splits
+// them into literal bytes and match fields, then it writes their output.
+constexpr int kSplitGroups = 32;
+constexpr std::size_t kLongestSplitOutput = kSplitGroups * kLongestGroupOutput;
+
+// One split batch: its literal bytes in order, and for each match the
+// literals before it, its ring position and its length.
+struct SplitBatch {
+  alignas(16) std::uint8_t literals[kSplitGroups * 8 + 16];
+  alignas(16) std::uint16_t runs[kSplitGroups * 8 + 8];
+  alignas(16) std::uint16_t positions[kSplitGroups * 8 + 8];
+  alignas(16) std::uint16_t lengths[kSplitGroups * 8 + 8];
+};
 
 // The links of one tree node (the string at that ring position), kept
 // together so one load gives both children.
@@ -62,12 +87,25 @@ struct WorkAreas {
   // writes to the NIL link, N+1..N+256 are the 256 tree roots (right link only).
   TreeNode nodes[kRingSize + 258];
   // Decoder: 4096 bytes of history, then the output area being filled.
-  alignas(64) std::uint8_t window[kWindowHistory + kDecodeArea + kLongestGroupOutput + kCopySlack];
+  alignas(64) std::uint8_t window[kWindowHistory + kDecodeArea + kLongestSplitOutput + kCopySlack];
+  SplitBatch batch;
 };
 
 WorkAreas* gAreas = nullptr;
 bool gFailStartup = false;
+
+bool SplitDecoderSupported() {
+#if DCK_LZSS_SPLIT_DECODER
+  __builtin_cpu_init();  // this may run before the library's own start-up code
+  return __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("popcnt");
+#else
+  return false;
+#endif
+}
+
+bool gPortableDecoder = !SplitDecoderSupported();
 std::uint64_t gSplayCount = 0;
+
 
 inline std::uint64_t Load64(const std::uint8_t* p) {
   std::uint64_t v;
@@ -603,6 +641,59 @@ constexpr auto kGroupShapes = [] {
   return shapes;
 }();
 
+// The SSSE3 decoder's tables, by flags byte: the shuffles that gather a
+// group's literal bytes and its match fields (two bytes each) to the front,
+// the literals before each match (0 past the last one), the number of
+// matches and the literals after the last.
+struct SplitShapes {
+  alignas(16) std::uint8_t literals[256][16];
+  alignas(16) std::uint8_t matches[256][16];
+  alignas(16) std::uint16_t runs[256][8];
+  std::uint8_t matchCount[256];
+  std::uint8_t lastRun[256];
+};
+
+constexpr SplitShapes kSplitShapes = [] {
+  SplitShapes t{};
+  for (int flags = 0; flags < 256; ++flags) {
+    int offset = 0, literals = 0, matches = 0, run = 0;
+    for (int i = 0; i < 16; ++i) t.literals[flags][i] = t.matches[flags][i] = 0x80;  // 0x80: a zero byte
+    for (int unit = 0; unit < 8; ++unit) {
+      if ((flags >> unit) & 1) {
+        t.literals[flags][literals++] = static_cast<std::uint8_t>(offset);
+        ++offset;
+        ++run;
+      } else {
+        t.matches[flags][2 * matches] = static_cast<std::uint8_t>(offset);
+        t.matches[flags][2 * matches + 1] = static_cast<std::uint8_t>(offset + 1);
+        t.runs[flags][matches++] = static_cast<std::uint16_t>(run);
+        offset += 2;
+        run = 0;
+      }
+    }
+    t.matchCount[flags] = static_cast<std::uint8_t>(matches);
+    t.lastRun[flags] = static_cast<std::uint8_t>(run);
+  }
+  return t;
+}();
+
+// For a match closer than 16 bytes: the shuffle that repeats its first d
+// bytes over 16, and the smallest multiple of d of at least 8 (a step back
+// from which the bytes after the first 16 can be taken eight at once).
+struct Periods {
+  alignas(16) std::uint8_t shuffles[16][16];
+  std::uint8_t steps[16];
+};
+
+constexpr Periods kPeriods = [] {
+  Periods t{};
+  for (int d = 1; d < 16; ++d) {
+    for (int i = 0; i < 16; ++i) t.shuffles[d][i] = static_cast<std::uint8_t>(i % d);
+    t.steps[d] = static_cast<std::uint8_t>(d * ((8 + d - 1) / d));
+  }
+  return t;
+}();
+
 class Decoder {
  public:
   Decoder(WorkAreas& a, const LzssReadFn& read, const LzssWriteFn& write)
@@ -700,6 +791,11 @@ class Decoder {
     return dst + shape.lastRun;
   }
 
+  void DecodeGroups();
+#if DCK_LZSS_SPLIT_DECODER
+  __attribute__((target("ssse3,popcnt"))) void DecodeGroupsSplit();
+#endif
+
   WorkAreas& a_;
   std::uint8_t* area_;
   // Added to an output address, gives its ring position minus one (mod 4096).
@@ -709,67 +805,171 @@ class Decoder {
   std::size_t out_ = 0;  // bytes in the area not yet handed over
 };
 
+// Whole groups from the input, group after group while input and room last.
+void Decoder::DecodeGroups() {
+  const std::uint8_t* src = in_.Cursor();
+  const std::uint8_t* const start = src;
+  // The last places a whole group may start at, in the input and the area.
+  const std::uint8_t* const srcLimit = src + (in_.Available() - kLongestGroup);
+  std::uint8_t* const outStart = area_ + out_;
+  std::uint8_t* const dstLimit = area_ + kDecodeArea;
+  std::uint8_t* dst = outStart;
+  do {
+    const unsigned bits = *src++;
+    if (bits == 0xFF) {  // eight literals, as in stored or compressed files
+      std::memcpy(dst, src, 8);
+      dst += 8;
+      src += 8;
+      continue;
+    }
+    if (bits == 0x00) {  // eight matches, as in text
+      for (int units = 8; units > 0; --units) {
+        const std::size_t position = src[0] | ((src[1] & 0xF0u) << 4);
+        const std::size_t length = (src[1] & 0x0Fu) + kThreshold + 1;
+        src += 2;
+        CopyMatch(dst, Distance(static_cast<std::size_t>(dst - area_), position));
+        dst += length;
+      }
+      continue;
+    }
+    const GroupShape& shape = kGroupShapes[bits];
+    if (shape.matches <= kShortGroupMatches) {
+      dst = DecodeShortGroup(shape, src, dst);
+      src += shape.size;
+      continue;
+    }
+    for (unsigned rest = bits, units = 8;;) {
+      // A run of literals goes in one 8-byte move; bytes past the run
+      // are overwritten by what follows.
+      const unsigned literals = static_cast<unsigned>(std::countr_one(rest));
+      std::memcpy(dst, src, 8);
+      dst += literals;
+      src += literals;
+      units -= literals;
+      if (units == 0) break;
+      rest >>= literals + 1;
+      const std::size_t position = src[0] | ((src[1] & 0xF0u) << 4);
+      const std::size_t length = (src[1] & 0x0Fu) + kThreshold + 1;
+      src += 2;
+      CopyMatch(dst, Distance(static_cast<std::size_t>(dst - area_), position));
+      dst += length;
+      if (--units == 0) break;
+    }
+  } while (src <= srcLimit && dst <= dstLimit);
+  in_.Advance(static_cast<std::size_t>(src - start));
+  out_ += static_cast<std::size_t>(dst - outStart);
+}
+
+#if DCK_LZSS_SPLIT_DECODER
+// Up to kSplitGroups whole groups from the input in two passes. The first
+// gathers each group's literal bytes and match fields with shuffles, a
+// group at a time and without a branch on its flags; the second writes the
+// output, a literal run and a match at a time. A group's number of matches
+// then never decides a branch, and a literal run may span groups.
+__attribute__((target("ssse3,popcnt"))) void Decoder::DecodeGroupsSplit() {
+  SplitBatch& batch = a_.batch;
+  auto load = [](const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); };
+  auto store = [](void* p, __m128i v) { _mm_storeu_si128(static_cast<__m128i*>(p), v); };
+  const std::uint8_t* src = in_.Cursor();
+  const std::uint8_t* const start = src;
+  const std::uint8_t* const srcLimit = src + (in_.Available() - kLongestGroup);
+  std::uint8_t* dst = area_ + out_;
+  int groups = 0;
+  // Literal groups ahead of the first match go straight to the output.
+  while (*src == 0xFF) {
+    Store64(dst, Load64(src + 1));
+    dst += 8;
+    src += 9;
+    if (++groups == kSplitGroups || src > srcLimit) break;
+  }
+  std::size_t literals = 0;
+  std::size_t matches = 0;
+  unsigned pending = 0;  // literals after the last match split so far
+  if (groups < kSplitGroups && src <= srcLimit) {
+    const __m128i low4 = _mm_set1_epi16(0x0F), low8 = _mm_set1_epi16(0xFF), high4 = _mm_set1_epi16(0xF00);
+    const __m128i shortest = _mm_set1_epi16(kThreshold + 1);
+    do {
+      const unsigned flags = *src;
+      if (flags == 0xFF) {
+        Store64(batch.literals + literals, Load64(src + 1));
+        literals += 8;
+        pending += 8;
+        src += 9;
+        continue;
+      }
+      // The 16 bytes after the flags byte hold the group; shuffles gather
+      // its literals and its matches' two bytes each.
+      const __m128i units = load(src + 1);
+      store(batch.literals + literals,
+            _mm_shuffle_epi8(units, _mm_load_si128(reinterpret_cast<const __m128i*>(kSplitShapes.literals[flags]))));
+      const __m128i fields =
+          _mm_shuffle_epi8(units, _mm_load_si128(reinterpret_cast<const __m128i*>(kSplitShapes.matches[flags])));
+      // Position: the low byte and the second byte's high nibble; length:
+      // the second byte's low nibble + 3. The literals still pending go
+      // before the group's first match.
+      store(batch.positions + matches,
+            _mm_or_si128(_mm_and_si128(fields, low8), _mm_and_si128(_mm_srli_epi16(fields, 4), high4)));
+      store(batch.lengths + matches, _mm_add_epi16(_mm_and_si128(_mm_srli_epi16(fields, 8), low4), shortest));
+      store(batch.runs + matches,
+            _mm_add_epi16(_mm_load_si128(reinterpret_cast<const __m128i*>(kSplitShapes.runs[flags])),
+                          _mm_cvtsi32_si128(static_cast<int>(pending))));
+      const unsigned count = kSplitShapes.matchCount[flags];
+      literals += 8 - count;
+      matches += count;
+      pending = static_cast<unsigned>(Select(count != 0, kSplitShapes.lastRun[flags], static_cast<int>(pending + 8)));
+      src += 17 - static_cast<unsigned>(__builtin_popcount(flags));  // a literal is 1 byte, a match 2
+    } while (++groups < kSplitGroups && src <= srcLimit);
+  }
+  // Each step writes 16 bytes of literals and 24 of match where it keeps
+  // fewer; what follows overwrites the rest.
+  const std::uint8_t* literal = batch.literals;
+  for (std::size_t k = 0; k < matches; ++k) {
+    const unsigned run = batch.runs[k];
+    if (run <= 16) [[likely]] {
+      store(dst, load(literal));
+    } else {
+      for (unsigned i = 0; i < run; i += 16) store(dst + i, load(literal + i));
+    }
+    dst += run;
+    literal += run;
+    const std::size_t back = (reinterpret_cast<std::uintptr_t>(dst) + ringBias_ - batch.positions[k]) & kRingMask;
+    if (back < kNearDistance - 1) [[unlikely]] {
+      // Closer than 16: the first bytes repeated by a shuffle, and the rest
+      // from a whole number of periods back inside those.
+      const std::size_t distance = back + 1;
+      store(dst, _mm_shuffle_epi8(load(dst - distance),
+                                  _mm_load_si128(reinterpret_cast<const __m128i*>(kPeriods.shuffles[distance]))));
+      Store64(dst + 16, Load64(dst + 16 - kPeriods.steps[distance]));
+    } else {
+      const std::uint8_t* from = dst - 1 - back;
+      store(dst, load(from));
+      Store64(dst + 16, Load64(from + 16));
+    }
+    dst += batch.lengths[k];
+  }
+  for (unsigned i = 0; i < pending; i += 16) store(dst + i, load(literal + i));
+  dst += pending;
+  in_.Advance(static_cast<std::size_t>(src - start));
+  out_ = static_cast<std::size_t>(dst - area_);
+}
+#endif
+
 void Decoder::Run() {
   std::memset(a_.window, 0, kWindowHistory);  // the zero-filled ring
   unsigned flags = 0;  // bit 8 and up: flag bits still left in the group
-  constexpr std::size_t kLongestGroup = 1 + 8 * 2;
   for (;;) {
     if ((flags & 0x100) == 0) {
       if (out_ >= kDecodeArea) HandOverBlocks();
       // At a group boundary: a whole group in the input goes without
       // per-byte checks, group after group while input and room last.
       if (in_.Available() >= kLongestGroup) {
-        const std::uint8_t* src = in_.Cursor();
-        const std::uint8_t* const start = src;
-        // The last places a whole group may start at, in the input and the area.
-        const std::uint8_t* const srcLimit = src + (in_.Available() - kLongestGroup);
-        std::uint8_t* const outStart = area_ + out_;
-        std::uint8_t* const dstLimit = area_ + kDecodeArea;
-        std::uint8_t* dst = outStart;
-        do {
-          const unsigned bits = *src++;
-          if (bits == 0xFF) {  // eight literals, as in stored or compressed files
-            std::memcpy(dst, src, 8);
-            dst += 8;
-            src += 8;
-            continue;
-          }
-          if (bits == 0x00) {  // eight matches, as in text
-            for (int units = 8; units > 0; --units) {
-              const std::size_t position = src[0] | ((src[1] & 0xF0u) << 4);
-              const std::size_t length = (src[1] & 0x0Fu) + kThreshold + 1;
-              src += 2;
-              CopyMatch(dst, Distance(static_cast<std::size_t>(dst - area_), position));
-              dst += length;
-            }
-            continue;
-          }
-          const GroupShape& shape = kGroupShapes[bits];
-          if (shape.matches <= kShortGroupMatches) {
-            dst = DecodeShortGroup(shape, src, dst);
-            src += shape.size;
-            continue;
-          }
-          for (unsigned rest = bits, units = 8;;) {
-            // A run of literals goes in one 8-byte move; bytes past the run
-            // are overwritten by what follows.
-            const unsigned literals = static_cast<unsigned>(std::countr_one(rest));
-            std::memcpy(dst, src, 8);
-            dst += literals;
-            src += literals;
-            units -= literals;
-            if (units == 0) break;
-            rest >>= literals + 1;
-            const std::size_t position = src[0] | ((src[1] & 0xF0u) << 4);
-            const std::size_t length = (src[1] & 0x0Fu) + kThreshold + 1;
-            src += 2;
-            CopyMatch(dst, Distance(static_cast<std::size_t>(dst - area_), position));
-            dst += length;
-            if (--units == 0) break;
-          }
-        } while (src <= srcLimit && dst <= dstLimit);
-        in_.Advance(static_cast<std::size_t>(src - start));
-        out_ += static_cast<std::size_t>(dst - outStart);
+#if DCK_LZSS_SPLIT_DECODER
+        if (!gPortableDecoder) {
+          DecodeGroupsSplit();
+          continue;
+        }
+#endif
+        DecodeGroups();
         continue;
       }
       std::uint8_t c;
@@ -825,5 +1025,7 @@ void LzssDecode(const LzssReadFn& read, const LzssWriteFn& write) {
 std::uint64_t LzssSplayCount() { return gSplayCount; }
 
 void LzssFailStartupForTesting(bool fail) { gFailStartup = fail; }
+
+void LzssUsePortableDecoderForTesting(bool portable) { gPortableDecoder = portable || !SplitDecoderSupported(); }
 
 }  // namespace dck

@@ -39,5 +39,9 @@ void LzssDecode(const LzssReadFn& read, const LzssWriteFn& write);
 std::uint64_t LzssSplayCount();
 // For tests: makes the next LzssStartup calls fail as if memory ran out.
 void LzssFailStartupForTesting(bool fail);
+// For tests: decodes with the portable decoder even where the processor has
+// the instructions (SSSE3, POPCNT) of the faster one; false goes back to the
+// faster one where it can run.
+void LzssUsePortableDecoderForTesting(bool portable);
 
 }  // namespace dck

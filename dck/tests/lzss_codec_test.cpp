@@ -10,11 +10,22 @@ using namespace dck::testing;
 
 namespace {
 
-class LzssTest : public ::testing::Test {
+// Every case runs with both decoders: the SSSE3 one (where the processor
+// has it) and the portable one.
+class LzssTest : public ::testing::TestWithParam<bool> {
  protected:
-  void SetUp() override { ASSERT_TRUE(LzssStartup()); }
-  void TearDown() override { LzssShutdown(); }
+  void SetUp() override {
+    LzssUsePortableDecoderForTesting(GetParam());
+    ASSERT_TRUE(LzssStartup());
+  }
+  void TearDown() override {
+    LzssShutdown();
+    LzssUsePortableDecoderForTesting(false);
+  }
 };
+
+INSTANTIATE_TEST_SUITE_P(Decoders, LzssTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& decoder) { return decoder.param ? "Portable" : "Fast"; });
 
 struct StreamCase {
   const char* what;
@@ -22,7 +33,7 @@ struct StreamCase {
   std::string packed;
 };
 
-TEST_F(LzssTest, KnownInputsEncodeToTheirExactStreams) {
+TEST_P(LzssTest, KnownInputsEncodeToTheirExactStreams) {
   const StreamCase cases[] = {
       {"empty input", "", ""},
       {"one byte", "A", Bytes({0x01, 0x41})},
@@ -40,14 +51,14 @@ TEST_F(LzssTest, KnownInputsEncodeToTheirExactStreams) {
   }
 }
 
-TEST_F(LzssTest, EmptyInputMakesOneWriteCallOfZeroBytes) {
+TEST_P(LzssTest, EmptyInputMakesOneWriteCallOfZeroBytes) {
   for (bool encode : {true, false}) {
     Coded coded = RunCodec(encode, "");
     EXPECT_EQ(coded.writeCounts, std::vector<std::uint16_t>{0});
   }
 }
 
-TEST_F(LzssTest, OutputGoesInFullBlocksThenTheRest) {
+TEST_P(LzssTest, OutputGoesInFullBlocksThenTheRest) {
   std::string input = SampleRandom(30000);
   Coded packed = RunCodec(true, input);
   const std::size_t fullBlocks = packed.bytes.size() / kLzssBlockSize;
@@ -60,7 +71,7 @@ TEST_F(LzssTest, OutputGoesInFullBlocksThenTheRest) {
   EXPECT_EQ(plain.writeCounts.back(), input.size() % kLzssBlockSize);
 }
 
-TEST_F(LzssTest, CompressedSizeOfWholeBlocksEndsWithAnEmptyWrite) {
+TEST_P(LzssTest, CompressedSizeOfWholeBlocksEndsWithAnEmptyWrite) {
   // Random bytes grow by about one flag byte per eight: find the length whose
   // stream is exactly one block.
   std::string random = SampleRandom(8000, 1);
@@ -74,12 +85,12 @@ TEST_F(LzssTest, CompressedSizeOfWholeBlocksEndsWithAnEmptyWrite) {
   EXPECT_EQ(Decode(coded.bytes), random.substr(0, found));
 }
 
-TEST_F(LzssTest, MatchOneBehindTheWritePositionRepeatsTheLastByte) {
+TEST_P(LzssTest, MatchOneBehindTheWritePositionRepeatsTheLastByte) {
   // Literal 'A' at 4078, then a match at 4078 of length 18 (0xEE, 0xF0 | 15).
   EXPECT_EQ(Decode(Bytes({0x01, 'A', 0xEE, 0xFF})), std::string(19, 'A'));
 }
 
-TEST_F(LzssTest, MatchesCloserThanTheirLengthRepeatTheirPeriod) {
+TEST_P(LzssTest, MatchesCloserThanTheirLengthRepeatTheirPeriod) {
   // Eighteen literals, then matches at every distance up to 20 and every
   // length, each after a literal so that they start at every offset.
   for (int distance = 1; distance <= 20; ++distance) {
@@ -111,7 +122,7 @@ TEST_F(LzssTest, MatchesCloserThanTheirLengthRepeatTheirPeriod) {
   }
 }
 
-TEST_F(LzssTest, DamagedStreamsDecodeToTheirCompleteUnits) {
+TEST_P(LzssTest, DamagedStreamsDecodeToTheirCompleteUnits) {
   const StreamCase cases[] = {
       {"lone flags byte", "", Bytes({0xFF})},
       {"match without its second byte", "AB", Bytes({0x03 | 0x00, 'A', 'B', 0x10})},
@@ -128,6 +139,14 @@ TEST_F(LzssTest, DamagedStreamsDecodeToTheirCompleteUnits) {
   for (std::size_t cut : {1u, 2u, 17u, 500u, 1001u}) {
     std::string part = Decode(std::string_view(packed).substr(0, cut));
     EXPECT_EQ(part, input.substr(0, part.size())) << cut;
+  }
+  // Random bytes pack into groups of eight literals. Cut inside the second
+  // input block at every offset of a group, such a stream must stop at its
+  // last whole unit, whatever the first block left in the buffer behind it.
+  std::string literalGroups = Encode(SampleRandom(20000));
+  for (std::size_t cut = kLzssBlockSize + 100; cut < kLzssBlockSize + 118; ++cut) {
+    const std::string_view part = std::string_view(literalGroups).substr(0, cut);
+    EXPECT_EQ(Decode(part), reference::Decode(part)) << cut;
   }
 }
 
@@ -155,7 +174,7 @@ std::vector<RoundTripCase> RoundTripCases() {
   };
 }
 
-TEST_F(LzssTest, RoundTripsMatchTheReferenceCoderByteForByte) {
+TEST_P(LzssTest, RoundTripsMatchTheReferenceCoderByteForByte) {
   for (const auto& c : RoundTripCases()) {
     SCOPED_TRACE(c.what);
     reference::Stats stats;
@@ -172,7 +191,7 @@ TEST_F(LzssTest, RoundTripsMatchTheReferenceCoderByteForByte) {
   }
 }
 
-TEST_F(LzssTest, DeepInsertionsSplayAndStillRoundTrip) {
+TEST_P(LzssTest, DeepInsertionsSplayAndStillRoundTrip) {
   // Counting upwards inserts keys in rising order: the trees of each first
   // digit grow into long right spines until the splay step cuts them down.
   std::string counting;
@@ -203,7 +222,7 @@ TEST(LzssLifecycle, NotReadyCodecCallsNoCallback) {
   EXPECT_FALSE(LzssReady());
 }
 
-TEST_F(LzssTest, EveryStreamStartsFromAFreshRing) {
+TEST_P(LzssTest, EveryStreamStartsFromAFreshRing) {
   std::string first = SampleText(9000, 5);
   Encode(first);
   EXPECT_EQ(Encode(std::string(40, '\0')), Bytes({0x00, 0xDC, 0xFF, 0xFF, 0xFF, 0x11, 0x01}));
