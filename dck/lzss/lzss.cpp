@@ -106,7 +106,6 @@ bool SplitDecoderSupported() {
 bool gPortableDecoder = !SplitDecoderSupported();
 std::uint64_t gSplayCount = 0;
 
-
 inline std::uint64_t Load64(const std::uint8_t* p) {
   std::uint64_t v;
   std::memcpy(&v, p, sizeof v);
@@ -145,17 +144,34 @@ inline std::uint64_t Select64(bool condition, std::uint64_t a, std::uint64_t b) 
 #endif
 }
 
-// length, position = i, p when i > length, without a branch.
-inline void KeepLonger(int i, int p, int& length, int& position) {
+// shortfall, position = i, p when i < shortfall, without a branch: shortfall
+// counts how many bytes a match falls short of 8, so less is longer.
+inline void KeepShorter(int i, int p, int& shortfall, int& position) {
 #if defined(__x86_64__)
-  asm("cmp %[length], %[i]\n\tcmovg %[i], %[length]\n\tcmovg %[p], %[position]"
-      : [length] "+r"(length), [position] "+r"(position)
+  asm("cmp %[s], %[i]\n\tcmovl %[i], %[s]\n\tcmovl %[p], %[position]"
+      : [s] "+r"(shortfall), [position] "+r"(position)
       : [i] "r"(i), [p] "r"(p)
       : "cc");
 #else
-  const bool longer = i > length;
-  position = Select(longer, p, position);
-  length = Select(longer, i, length);
+  const bool shorter = i < shortfall;
+  position = Select(shorter, p, position);
+  shortfall = Select(shorter, i, shortfall);
+#endif
+}
+
+// TakeRight with the condition key > nodeKey, tested where it is used.
+inline void TakeRightWhenAbove(std::uint64_t key, std::uint64_t nodeKey, int right, int rightLinks,
+                               std::uint64_t rightHead, int& next, int& nextLinks, std::uint64_t& nextHead) {
+#if defined(__x86_64__)
+  asm("cmp %[k], %[nk]\n\tcmovb %[r], %[n]\n\tcmovb %[rl], %[nl]\n\tcmovb %[rh], %[nh]"
+      : [n] "+r"(next), [nl] "+r"(nextLinks), [nh] "+r"(nextHead)
+      : [k] "r"(key), [nk] "r"(nodeKey), [r] "r"(right), [rl] "r"(rightLinks), [rh] "r"(rightHead)
+      : "cc");
+#else
+  const bool goRight = key > nodeKey;
+  next = Select(goRight, right, next);
+  nextLinks = Select(goRight, rightLinks, nextLinks);
+  nextHead = Select64(goRight, rightHead, nextHead);
 #endif
 }
 
@@ -288,7 +304,7 @@ void Encoder::InsertNode(int r) {
   auto head = [text](int x) { return Load64(text + x + 1); };  // turned big-endian when compared
 
   int p = kRingSize + 1 + key[0];  // the tree's root: the first step takes its right link
-  int length = 0;
+  int shortfall = 8;  // 8 - the longest match so far
   int position = 0;
   int steps = 1;
   int next;
@@ -329,26 +345,38 @@ void Encoder::InsertNode(int r) {
       const int right = nextLinks >> 16;
       const int leftLinks = links(left), rightLinks = links(right);  // slot N stands in for NIL
       const std::uint64_t leftHead = head(left), rightHead = head(right);
-      // Compare bytes 1..17 of the key with the node's string.
+      // Compare bytes 1..17 of the key with the node's string. The first
+      // node on the path that reaches a length keeps it.
+      const std::uint64_t nextKey = BigEndian64(nextHead);
+      next = left;
+      nextLinks = leftLinks;
+      nextHead = leftHead;
+      if (nextKey != key8) [[likely]] {
+        // They differ within bytes 1..8: the highest differing bit's byte
+        // tells how many bytes short of 8 the match falls, and one compare
+        // both picks the child and (at the end of the path) the side.
+        KeepShorter((63 - std::countl_zero(key8 ^ nextKey)) >> 3, p, shortfall, position);
+        ++steps;
+        TakeRightWhenAbove(key8, nextKey, right, rightLinks, rightHead, next, nextLinks, nextHead);
+        if (next == kNil) {
+          nodes[p].child[key8 > nextKey ? 1 : 0] = node;
+          self.dad = static_cast<std::uint16_t>(p);
+          break;
+        }
+        continue;
+      }
       int i;
       bool goRight;
-      const std::uint64_t nextKey = BigEndian64(nextHead);
-      if (nextKey != key8) {
-        i = 1 + (std::countl_zero(key8 ^ nextKey) >> 3);
-        goRight = key8 > nextKey;
+      const std::uint64_t other16 = BigEndian64(Load64(text + p + 9));
+      if (other16 != key16) {
+        i = 9 + (std::countl_zero(key16 ^ other16) >> 3);
+        goRight = key16 > other16;
       } else {
-        const std::uint64_t other16 = BigEndian64(Load64(text + p + 9));
-        if (other16 != key16) {
-          i = 9 + (std::countl_zero(key16 ^ other16) >> 3);
-          goRight = key16 > other16;
-        } else {
-          const int cmp = key17 - text[p + 17];
-          goRight = cmp >= 0;
-          i = cmp != 0 ? 17 : kMaxMatch;
-        }
+        const int cmp = key17 - text[p + 17];
+        goRight = cmp >= 0;
+        i = cmp != 0 ? 17 : kMaxMatch;
       }
-      // The first node on the path that reaches a length keeps it.
-      KeepLonger(i, p, length, position);
+      KeepShorter(8 - i, p, shortfall, position);
       if (i >= kMaxMatch) {
         // Same 18 bytes: r takes p's place, p leaves the tree.
         dad(r) = dad(p);
@@ -365,9 +393,6 @@ void Encoder::InsertNode(int r) {
         break;
       }
       ++steps;
-      next = left;
-      nextLinks = leftLinks;
-      nextHead = leftHead;
       TakeRight(goRight, right, rightLinks, rightHead, next, nextLinks, nextHead);
       if (next == kNil) {
         nodes[p].child[goRight ? 1 : 0] = node;
@@ -377,7 +402,7 @@ void Encoder::InsertNode(int r) {
     }
   }
   matchPosition_ = position;
-  matchLength_ = length;
+  matchLength_ = 8 - shortfall;
   if (steps >= kSplaySteps) Splay(r);
 }
 
