@@ -897,20 +897,24 @@ __attribute__((target("ssse3,popcnt"))) void Decoder::DecodeGroupsSplit() {
   auto store = [](void* p, __m128i v) { _mm_storeu_si128(static_cast<__m128i*>(p), v); };
   const std::uint8_t* src = in_.Cursor();
   const std::uint8_t* const start = src;
-  const std::uint8_t* const srcLimit = src + (in_.Available() - kLongestGroup);
+  // The last place a group may start at: a whole group must be in the input,
+  // and groups of at least 9 bytes starting no further on are at most
+  // kSplitGroups.
+  const std::uint8_t* const srcLimit =
+      src + std::min(in_.Available() - kLongestGroup, static_cast<std::size_t>(9 * (kSplitGroups - 1)));
   std::uint8_t* dst = area_ + out_;
-  int groups = 0;
+  const std::uintptr_t ringBias = ringBias_;
   // Literal groups ahead of the first match go straight to the output.
   while (*src == 0xFF) {
     Store64(dst, Load64(src + 1));
     dst += 8;
     src += 9;
-    if (++groups == kSplitGroups || src > srcLimit) break;
+    if (src > srcLimit) break;
   }
   std::size_t literals = 0;
   std::size_t matches = 0;
   unsigned pending = 0;  // literals after the last match split so far
-  if (groups < kSplitGroups && src <= srcLimit) {
+  if (src <= srcLimit) {
     const __m128i low4 = _mm_set1_epi16(0x0F), low8 = _mm_set1_epi16(0xFF), high4 = _mm_set1_epi16(0xF00);
     const __m128i shortest = _mm_set1_epi16(kThreshold + 1);
     do {
@@ -941,9 +945,9 @@ __attribute__((target("ssse3,popcnt"))) void Decoder::DecodeGroupsSplit() {
       const unsigned count = kSplitShapes.matchCount[flags];
       literals += 8 - count;
       matches += count;
-      pending = static_cast<unsigned>(Select(count != 0, kSplitShapes.lastRun[flags], static_cast<int>(pending + 8)));
+      pending = kSplitShapes.lastRun[flags];  // the group has a match
       src += 17 - static_cast<unsigned>(__builtin_popcount(flags));  // a literal is 1 byte, a match 2
-    } while (++groups < kSplitGroups && src <= srcLimit);
+    } while (src <= srcLimit);
   }
   // Each step writes 16 bytes of literals and 24 of match where it keeps
   // fewer; what follows overwrites the rest.
@@ -957,7 +961,7 @@ __attribute__((target("ssse3,popcnt"))) void Decoder::DecodeGroupsSplit() {
     }
     dst += run;
     literal += run;
-    const std::size_t back = (reinterpret_cast<std::uintptr_t>(dst) + ringBias_ - batch.positions[k]) & kRingMask;
+    const std::size_t back = (reinterpret_cast<std::uintptr_t>(dst) + ringBias - batch.positions[k]) & kRingMask;
     if (back < kNearDistance - 1) [[unlikely]] {
       // Closer than 16: the first bytes repeated by a shuffle, and the rest
       // from a whole number of periods back inside those.
