@@ -113,6 +113,15 @@ Source ReadSource(const std::string& path) {
         Fail(where() + word + " outside an outline or hole");
       return src.pieces.back().contours.back();
     };
+    // An item of the current line with its position read.
+    auto placed = [&](Item::Kind kind) {
+      Item item;
+      item.kind = kind;
+      item.line = lineNo;
+      need(item.at.x);
+      need(item.at.y);
+      return item;
+    };
     auto tail = [&](Item& item) {
       std::string option;
       while (line >> option) {
@@ -155,18 +164,11 @@ Source ReadSource(const std::string& path) {
       c.hole = word == "hole";
       piece.contours.push_back(c);
     } else if (word == "point") {
-      Item item;
-      item.line = lineNo;
-      need(item.at.x);
-      need(item.at.y);
+      Item item = placed(Item::kPoint);
       tail(item);
       contour().items.push_back(item);
     } else if (word == "arc") {
-      Item item;
-      item.kind = Item::kArc;
-      item.line = lineNo;
-      need(item.at.x);
-      need(item.at.y);
+      Item item = placed(Item::kArc);
       need(item.radius);
       need(item.fromDeg);
       need(item.toDeg);
@@ -175,11 +177,7 @@ Source ReadSource(const std::string& path) {
       tail(item);
       contour().items.push_back(item);
     } else if (word == "circle") {
-      Item item;
-      item.kind = Item::kCircle;
-      item.line = lineNo;
-      need(item.at.x);
-      need(item.at.y);
+      Item item = placed(Item::kCircle);
       need(item.radius);
       need(item.segments);
       if (item.segments < 3) Fail(where() + "a circle needs at least three points");
