@@ -137,8 +137,19 @@ TEST(ArchiveLayout, NegativeSizeCarriesNoData) {
 }
 
 TEST(ArchiveLayout, PlainNames) {
-  for (const char* good : {"MYPAGE", "INDEX.HTM", "a", "..a", "x.."}) EXPECT_TRUE(IsPlainName(good)) << good;
-  for (std::string bad : std::vector<std::string>{"", ".", "..", "a/b", "a\\b", "C:X", std::string("..\0x", 4)}) EXPECT_FALSE(IsPlainName(bad)) << bad;
+  for (const char* good : {"MYPAGE", "INDEX.HTM", "a", "..a", "x..", "MY FILE", "\x84"}) EXPECT_TRUE(IsPlainName(good)) << good;
+  for (std::string bad : std::vector<std::string>{"", ".", "..", "a/b", "a\\b", "C:X", std::string("..\0x", 4), "a\rb", "a\x7F"})
+    EXPECT_FALSE(IsPlainName(bad)) << bad;
+  // A domain is also one field of an index line that reads back as written.
+  for (const char* good : {"MYPAGE", "my-page", "P\x84GE", "a.b", "x_1"}) EXPECT_TRUE(IsPlainDomain(good)) << good;
+  for (const char* bad : {"MY PAGE", "a\"b", "a..b", ".page", "x*", "x?", "a|b", "a<b", "p\xFFq", "..", "a/b", "a\tb"})
+    EXPECT_FALSE(IsPlainDomain(bad)) << bad;
+}
+
+TEST(ArchiveLayout, NamesFoldToCapitalsAsOnDos) {
+  EXPECT_EQ(FoldCase("MyPage.htm"), "MYPAGE.HTM");
+  EXPECT_EQ(FoldCase("M\x81ller \x84\x94\x87\x82\x86\x91\xA4"), "M\x9ALLER \x8E\x99\x80\x90\x8F\x92\xA5");
+  EXPECT_EQ(FoldCase("\xE1\x85{}"), "\xE1\x85{}") << "sharp s and a grave have no capital in the code page";
 }
 
 }  // namespace
