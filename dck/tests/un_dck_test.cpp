@@ -366,6 +366,35 @@ TEST_F(UnDckTest, AFullDiskWhileExtractingKeepsTheOldPage) {
                                              common::UpperAscii(board()) + "/SITE/BIG.BIN: File too large; nothing changed\n");
   EXPECT_EQ(run.exitCode, kUnpackNotExtracted);
   ExpectOldPageKept("full disk");
+
+  // The page fits, the index backup does not: the new page goes again.
+  std::string bigIndex;  // without the page's item, so the new index is longer
+  for (int i = 0; i < 500; ++i) bigIndex += "; a comment\r\n";
+  root_.Write("board/pages.lst", bigIndex);
+  root_.Write("up/page.dck", MakeArchive("site", "New", {{"MAIN.HTM", "new"}}));
+  {
+    ScopedFileSizeLimit limit(4096);
+    run = Run({root_ / "up/page.dck", index()});
+  }
+  EXPECT_EQ(AfterProcessing(run.output), "- deflating " + common::UpperAscii(board()) + "/SITE/MAIN.HTM\n- cannot write the index backup " +
+                                             board() + "/index.bak: File too large; nothing changed\n");
+  EXPECT_EQ(run.exitCode, kUnpackIndexFailed);
+  EXPECT_EQ(Names("board"), (std::vector<std::string>{"pages.lst", "pages.lst.lock", "site"}));
+  EXPECT_EQ(Names("board/site"), (std::vector<std::string>{"MAIN.HTM", "OLD.GIF"}));
+  EXPECT_EQ(root_.Read("board/site/MAIN.HTM"), "old main");
+  EXPECT_EQ(root_.Read("board/pages.lst"), bigIndex);
+
+  // The backup fits, the longer new index does not.
+  {
+    ScopedFileSizeLimit limit(bigIndex.size() + 10);
+    run = Run({root_ / "up/page.dck", index()});
+  }
+  EXPECT_NE(run.output.find("- cannot write the page index " + index() + ": File too large; nothing changed\n"),
+            std::string::npos);
+  EXPECT_EQ(run.exitCode, kUnpackIndexFailed);
+  EXPECT_EQ(root_.Read("board/site/MAIN.HTM"), "old main");
+  EXPECT_EQ(root_.Read("board/pages.lst"), bigIndex);
+  EXPECT_EQ(Names("board"), (std::vector<std::string>{"index.bak", "pages.lst", "pages.lst.lock", "site"}));
 }
 
 // Runs body in a child process that has a tmpfs of its own mounted at dir
