@@ -129,6 +129,15 @@ int Unpack::CheckDomain() {
     ownDirectory = ownDirectory || LiesInPage(baseReal_, dir, domain_);
   }
   if (ownDirectory) return Refuse("the domain \"" + domain_ + "\" names one of the door's own directories");
+  // Nor the index or the upload when they lie beside the pages, made yet or
+  // not (index.bak is longer than a domain).
+  for (const std::string& file : {platform::ResolvePath(indexPath_), platform::ResolvePath(archivePath_)}) {
+    const std::string dir = platform::DirectoryOf(file);
+    if (platform::RealPath(dir.empty() ? "." : dir) == baseReal_ &&
+        FoldCase(Utf8ToCp437(file.substr(dir.size()))) == folded) {
+      return Refuse("the domain \"" + domain_ + "\" names one of the door's own files");
+    }
+  }
   return 0;
 }
 

@@ -258,6 +258,23 @@ TEST_F(UnDckTest, TheDoorsOwnDirectoriesAreNeverPages) {
   }
 }
 
+TEST_F(UnDckTest, TheDoorsOwnFilesAreNeverPages) {
+  const std::string indexPath = root_ / "board/Idx";  // not made yet
+  struct Case {
+    const char* domain;
+    const char* archive;
+  } cases[] = {{"IDX", "up/page.dck"}, {"UP.DCK", "board/up.dck"}};  // (index.bak is longer than a domain)
+  for (const auto& c : cases) {
+    root_.Write(c.archive, MakeArchive(c.domain, "evil", {{"MAIN.HTM", "x"}}));
+    ToolRun run = Run({root_ / c.archive, indexPath});
+    EXPECT_EQ(AfterProcessing(run.output),
+              kNotAnArchive + (std::string("- the domain \"") + c.domain + "\" names one of the door's own files\n"))
+        << c.domain;
+    EXPECT_EQ(run.exitCode, kUnpackRefused) << c.domain;
+  }
+  EXPECT_EQ(Names("board"), std::vector<std::string>{"up.dck"});
+}
+
 TEST_F(UnDckTest, EntriesThatAreNotPlainNamesAreSkippedWithAMessage) {
   std::string archive = RawHeader("site") + Entry("../evil.htm", "x") + Entry("..", "x") + Entry("a/b", "x") +
                         Entry("..\\evil.htm", "x") + Entry(std::string("ok\0/x", 5), "x") + Entry("a\r\nb", "x") +
