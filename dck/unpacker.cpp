@@ -101,9 +101,9 @@ class Unpack {
   Console& console_;
   const UnpackOptions& options_;
   std::string archivePath_, indexPath_, base_, baseReal_;
-  std::string domain_;       // code page 437, as in the archive
+  std::string domain_;  // code page 437, as in the archive
   std::string description_;
-  std::string pageName_;     // the page directory's name in base_ (UTF-8)
+  std::string pageName_;  // the page directory's name in base_ (UTF-8)
   bool pageExists_ = false;
   DirectoryHandle pages_, staging_, oldPage_;
   std::string stagingName_;  // the new page while it is made; the old one after the swap
@@ -143,7 +143,8 @@ int Unpack::CheckDomain() {
 
 int Unpack::FindPage() {
   auto entries = pages_.List();
-  if (!entries) return Fail(kUnpackNotExtracted, "cannot list the page directory " + Cp437Path(base_) + ": " + Reason(errno));
+  if (!entries)
+    return Fail(kUnpackNotExtracted, "cannot list the page directory " + Cp437Path(base_) + ": " + Reason(errno));
   pageName_ = common::Cp437ToUtf8(domain_);
   pageExists_ = false;
   const platform::DirEntry* page = nullptr;
@@ -182,7 +183,8 @@ int Unpack::Extract(PageArchiveReader& reader) {
       written.erase(same);
     }
     OutputFile file;
-    if (!staging_.CreateFile(fileName, file)) return Fail(kUnpackNotExtracted, "cannot create " + shown + ": " + Reason(errno));
+    if (!staging_.CreateFile(fileName, file))
+      return Fail(kUnpackNotExtracted, "cannot create " + shown + ": " + Reason(errno));
     int writeError = 0;
     LzssDecode(
         [&](std::uint8_t* buffer, std::uint16_t& count) {
@@ -236,7 +238,8 @@ int Unpack::CarryOver() {
   for (const auto& entry : *oldEntries) {
     if (entry.isRegular) continue;
     bool taken = false;
-    for (const auto& made : *newEntries) taken = taken || FoldCase(Utf8ToCp437(made.name)) == FoldCase(Utf8ToCp437(entry.name));
+    for (const auto& made : *newEntries)
+      taken = taken || FoldCase(Utf8ToCp437(made.name)) == FoldCase(Utf8ToCp437(entry.name));
     if (taken) continue;
     if (!oldPage_.MoveTo(entry.name, staging_, entry.name)) {
       const int err = errno;
@@ -254,8 +257,9 @@ void Unpack::MoveBack() {
   carried_.clear();
 }
 
+// The old page back in its place, the new one under the staging name again.
 bool Unpack::UndoSwap() {
-  bool ok = pageExists_ ? pages_.Exchange(stagingName_, pageName_) : pages_.MoveTo(pageName_, pages_, stagingName_);
+  const bool ok = pages_.Exchange(stagingName_, pageName_);
   MoveBack();
   return ok;
 }
@@ -290,7 +294,8 @@ int Unpack::Install() {
   const std::string startPage = ChooseStartPage(platform::JoinPath(base_, stagingName_), domain_);
   const std::string newIndex = RewritePageIndex(oldIndex, startPage, description_);
 
-  const bool swapped = pageExists_ ? pages_.Exchange(stagingName_, pageName_) : pages_.MoveTo(stagingName_, pages_, pageName_);
+  const bool swapped =
+      pageExists_ ? pages_.Exchange(stagingName_, pageName_) : pages_.MoveTo(stagingName_, pages_, pageName_);
   if (!swapped) {
     const int err = errno;
     MoveBack();
