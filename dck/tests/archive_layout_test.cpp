@@ -16,6 +16,7 @@ std::string Str(std::span<const std::uint8_t> bytes) { return std::string(bytes.
 struct ReadBack {
   std::optional<PageArchiveHeader> header;
   std::vector<std::pair<std::string, std::string>> files;  // name, contents
+  bool cutShort = false;
 };
 
 ReadBack ReadArchive(const std::string& archive) {
@@ -39,6 +40,7 @@ ReadBack ReadArchive(const std::string& archive) {
                });
     out.files.emplace_back(entry->name.str(), contents);
   }
+  out.cutShort = reader.cutShort();
   LzssShutdown();
   return out;
 }
@@ -120,11 +122,16 @@ TEST(ArchiveLayout, TruncatedArchivesKeepWhatIsComplete) {
   auto cutEntry = ReadArchive(whole.substr(0, secondEntry + 10));
   ASSERT_EQ(cutEntry.files.size(), 1u);
   EXPECT_EQ(cutEntry.files[0].second, text);
+  EXPECT_TRUE(cutEntry.cutShort);
   // Cut inside the first file's data: a prefix of it.
   auto cutData = ReadArchive(whole.substr(0, 168 + 17 + 400));
   ASSERT_EQ(cutData.files.size(), 1u);
   EXPECT_EQ(cutData.files[0].second, text.substr(0, cutData.files[0].second.size()));
   EXPECT_GT(cutData.files[0].second.size(), 300u);
+  EXPECT_TRUE(cutData.cutShort);
+  // Whole, or cut exactly between entries: not cut short.
+  EXPECT_FALSE(ReadArchive(whole).cutShort);
+  EXPECT_FALSE(ReadArchive(whole.substr(0, secondEntry)).cutShort);
 }
 
 TEST(ArchiveLayout, NegativeSizeCarriesNoData) {
