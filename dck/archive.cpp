@@ -60,7 +60,36 @@ PageArchiveEntry DecodeEntry(std::span<const std::uint8_t, kEntrySize> bytes) {
 
 bool IsPlainName(std::string_view name) {
   if (name.empty() || name == "." || name == "..") return false;
-  return name.find_first_of(std::string_view("\\/:\0", 4)) == std::string_view::npos;
+  for (char c : name) {
+    auto byte = static_cast<std::uint8_t>(c);
+    if (byte < 0x20 || byte == 0x7F || c == '\\' || c == '/' || c == ':') return false;
+  }
+  return true;
+}
+
+bool IsPlainDomain(std::string_view domain) {
+  if (!IsPlainName(domain) || domain.front() == '.' || domain.find("..") != std::string_view::npos) return false;
+  // 0xFF shows as a blank on the PC screen.
+  return domain.find_first_of(" \"*?<>|\xFF") == std::string_view::npos;
+}
+
+std::string FoldCase(std::string_view cp437) {
+  std::string out(cp437);
+  for (char& c : out) {
+    switch (static_cast<std::uint8_t>(c)) {
+      case 0x81: c = '\x9A'; break;  // u umlaut
+      case 0x82: c = '\x90'; break;  // e acute
+      case 0x84: c = '\x8E'; break;  // a umlaut
+      case 0x86: c = '\x8F'; break;  // a ring
+      case 0x87: c = '\x80'; break;  // c cedilla
+      case 0x91: c = '\x92'; break;  // ae
+      case 0x94: c = '\x99'; break;  // o umlaut
+      case 0xA4: c = '\xA5'; break;  // n tilde
+      default:
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+  }
+  return out;
 }
 
 std::size_t PageArchiveReader::ReadFully(std::uint8_t* buffer, std::size_t n) {
@@ -86,9 +115,14 @@ std::optional<PageArchiveEntry> PageArchiveReader::NextEntry() {
     std::size_t n = ReadFully(skip, static_cast<std::size_t>(std::min<std::uint64_t>(dataLeft_, sizeof skip)));
     dataLeft_ -= n;
   }
+  if (dataLeft_ > 0) cutShort_ = true;
   dataLeft_ = 0;
   std::array<std::uint8_t, kEntrySize> bytes{};
-  if (ReadFully(bytes.data(), bytes.size()) < kEntrySize) return std::nullopt;
+  std::size_t got = ReadFully(bytes.data(), bytes.size());
+  if (got < kEntrySize) {
+    if (got > 0) cutShort_ = true;  // a piece of an entry: the rest is missing
+    return std::nullopt;
+  }
   PageArchiveEntry entry = DecodeEntry(bytes);
   // A negative size (a damaged archive) carries no data.
   dataLeft_ = entry.packedSize > 0 ? static_cast<std::uint64_t>(entry.packedSize) : 0;
@@ -98,6 +132,7 @@ std::optional<PageArchiveEntry> PageArchiveReader::NextEntry() {
 void PageArchiveReader::ReadData(std::uint8_t* buffer, std::uint16_t& count) {
   std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(dataLeft_, kLzssBlockSize));
   std::size_t got = want > 0 ? ReadFully(buffer, want) : 0;
+  if (got < want) cutShort_ = true;
   dataLeft_ = got < want ? 0 : dataLeft_ - got;
   count = static_cast<std::uint16_t>(got);
 }

@@ -38,9 +38,20 @@ std::optional<PageArchiveHeader> DecodeHeader(std::span<const std::uint8_t> byte
 std::array<std::uint8_t, kEntrySize> EncodeEntry(const PageArchiveEntry& entry);
 PageArchiveEntry DecodeEntry(std::span<const std::uint8_t, kEntrySize> bytes);
 
-// A name the archive may carry as a directory or file name on the board:
-// not empty, not "." or "..", and free of "\", "/", ":" and NUL.
+// A name the archive may carry as a file name on the board: not empty, not
+// "." or "..", and free of "\", "/", ":" and control characters.
 bool IsPlainName(std::string_view name);
+
+// A domain the page index can carry and the board can name a directory by:
+// a plain name that is one field of an index line (no blank, no '"', no
+// "..", which the index drops when it reads a target), that is no hidden
+// name (no leading "."), and that holds none of "*?<>|".
+bool IsPlainDomain(std::string_view domain);
+
+// Code page 437 text with its letters in capitals: a-z and the accented
+// letters the code page has both forms of (a umlaut and A umlaut, ...).
+// Names equal after folding are the same name, as on DOS.
+std::string FoldCase(std::string_view cp437);
 
 // Reads an archive from a byte source: Read(buffer, n) returns the number of
 // bytes it stored (fewer than n only at the end).
@@ -57,12 +68,15 @@ class PageArchiveReader {
   // The decoder's read callback for the current entry: at most 8192 bytes a
   // call, exactly packedSize bytes in all (fewer if the file ends), then 0.
   void ReadData(std::uint8_t* buffer, std::uint16_t& count);
+  // True once the source ended inside an entry or its data: the archive is cut short.
+  bool cutShort() const { return cutShort_; }
 
  private:
   std::size_t ReadFully(std::uint8_t* buffer, std::size_t n);
   ReadFn read_;
   std::uint64_t dataLeft_ = 0;
   bool atEnd_ = false;
+  bool cutShort_ = false;
 };
 
 }  // namespace dck

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/cp437.h"
 #include "common/shortstring.h"
 #include "dck/archive.h"
 #include "dck/lzss/lzss.h"
@@ -21,7 +22,6 @@ using platform::FileInfo;
 using platform::GetFileInfo;
 using platform::InputFile;
 using platform::OutputFile;
-using platform::PageDirectory;
 namespace {
 
 // The board door's own directories: a page may not take their names.
@@ -72,9 +72,10 @@ void RunPacker(Console& console) {
   for (const char* reserved : kReservedDomains) {
     if (domain == reserved) return;
   }
-  // The unpacker names a directory after the domain and refuses anything but
-  // a plain name; an archive it would refuse is not worth writing.
-  if (!IsPlainName(domain)) {
+  // The unpacker names a directory after the domain and enters it into the
+  // page index: it refuses anything but a plain name, and an archive it
+  // would refuse is not worth writing.
+  if (!IsPlainDomain(domain)) {
     console.Line("invalid domain!");
     return;
   }
@@ -95,7 +96,7 @@ void RunPacker(Console& console) {
   // One listing, sorted by name, serves both the count and the packing, so
   // every build packs the same directory into the same bytes and the count
   // printed is the number of entries written.
-  const std::string archiveName = domain + ".dck";
+  const std::string archiveName = common::Cp437ToUtf8(domain) + ".dck";  // file names are UTF-8
   auto listing = platform::ListDirectory(directory);
   if (!listing) Fail(console, "cannot list", directory, errno, false);
   std::sort(listing->begin(), listing->end(),

@@ -3,6 +3,7 @@
 
 #include "common/dostext.h"
 #include "common/shortstring.h"
+#include "dck/archive.h"
 
 namespace dck {
 namespace {
@@ -62,7 +63,7 @@ std::string ProcessLine(const std::string& line, std::string_view startPage, Ind
   std::uint16_t flag = ParseNumber(NextToken(work));
   DropToken(work);
   std::string target = RemoveDotPairs(NextToken(work));
-  if (flag == 0 && common::UpperAscii(target) == common::UpperAscii(startPage)) {
+  if (flag == 0 && FoldCase(target) == FoldCase(startPage)) {
     state.replaced = true;
     return ItemLine(state.xpos, y, caption, startPage);
   }
@@ -130,6 +131,15 @@ std::uint16_t ParseNumber(std::string_view text) {
   return static_cast<std::uint16_t>(negative ? (0x10000u - value) & 0xFFFFu : value);
 }
 
+std::string CaptionText(std::string_view description) {
+  std::string out(description);
+  for (char& c : out) {
+    auto byte = static_cast<std::uint8_t>(c);
+    if (byte < 0x20 || byte == 0x7F || c == '"') c = ' ';
+  }
+  return out;
+}
+
 std::string RewritePageIndex(std::string_view oldIndex, std::string_view startPage, std::string_view description) {
   common::DosTextReader reader{std::string(oldIndex)};
   IndexState state;
@@ -140,7 +150,7 @@ std::string RewritePageIndex(std::string_view oldIndex, std::string_view startPa
     out += "\r\n";
   } while (!reader.Eof());
   state.highestRow = static_cast<std::uint16_t>(state.highestRow + 1);
-  if (!state.replaced) out += ItemLine(state.xpos, state.highestRow, description, startPage) + "\r\n";
+  if (!state.replaced) out += ItemLine(state.xpos, state.highestRow, CaptionText(description), startPage) + "\r\n";
   return out;
 }
 

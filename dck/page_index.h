@@ -22,9 +22,15 @@ std::string RemoveDotPairs(std::string_view text);
 // digits; anything else is 0. Held modulo 65536.
 std::uint16_t ParseNumber(std::string_view text);
 
+// A caption the door parses back as it was written: control characters
+// (a CR LF would start a line of its own) and '"' (which ends the caption)
+// become blanks.
+std::string CaptionText(std::string_view description);
+
 // The new index for a page whose start file is startPage (e.g. MYPAGE\MAIN.HTM):
-// every page item (flag 0) naming it is rewritten in place; when none does, an
-// item with the archive's description is appended. Lines end in CR LF.
+// every page item (flag 0) naming it, in any letter case, is rewritten in
+// place; when none does, an item with the archive's description (as
+// CaptionText) is appended. Lines end in CR LF.
 std::string RewritePageIndex(std::string_view oldIndex, std::string_view startPage, std::string_view description);
 
 }  // namespace dck

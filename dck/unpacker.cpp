@@ -1,8 +1,12 @@
-// unpacker.cpp - un-dck: archive check, page directory, extraction, page index.
+// unpacker.cpp - un-dck: archive check, extraction beside the page, the swap, page index.
 #include "dck/unpacker.h"
 
 #include <cerrno>
+#include <cstring>
+#include <map>
+#include <optional>
 
+#include "common/cp437.h"
 #include "common/shortstring.h"
 #include "dck/archive.h"
 #include "dck/lzss/lzss.h"
@@ -12,105 +16,386 @@
 
 namespace dck {
 
-using platform::FileInfo;
-using platform::GetFileInfo;
+using platform::DirectoryHandle;
 using platform::InputFile;
 using platform::OutputFile;
-using platform::PageDirectory;
 namespace {
 
+constexpr const char* kTitle = "Sitedeck Unpacker v0.01\341";
+constexpr const char* kUsage = "usage: un-dck ARCHIVE INDEX [PAGEDIR]";
+constexpr const char* kHelp[] = {
+    "Unpacks the page archive ARCHIVE into the directory PAGEDIR/DOMAIN (PAGEDIR:",
+    "the directory of un-dck itself unless given) and enters the page into the",
+    "page index INDEX; the previous index is kept as index.bak beside it.",
+    "Exit codes: 0 done, 1 upload refused, 2 usage, 3 page not unpacked, 4 page",
+    "index not updated. On every code but 0 the old page and index are unchanged.",
+};
 constexpr const char* kNotAnArchive = "- the specified file is not a DCK archive";
+constexpr const char* kUnchanged = "; nothing changed";
+
+// The SiteDeck door's own directories beside the pages.
+constexpr const char* kDoorDirectories[] = {"DOORS", "UPLOAD", "DCK"};
+
+// A path of the board as console text (it is UTF-8 on the disk).
+std::string Cp437Path(const std::string& path) { return Utf8ToCp437(path); }
+
+std::string Reason(int err) { return std::strerror(err); }
+
+// True when dir lies in the entry of base (given by its real path) that is
+// the domain in some letter case: replacing that page would empty it.
+bool LiesInPage(const std::string& baseReal, const std::string& dir, const std::string& domain) {
+  auto real = platform::RealPath(dir.empty() ? "." : dir);
+  if (!real) return false;
+  const std::string prefix = baseReal == "/" ? "/" : baseReal + "/";
+  if (real->compare(0, prefix.size(), prefix) != 0) return false;
+  std::string component = real->substr(prefix.size());
+  component = component.substr(0, component.find('/'));
+  return !component.empty() && FoldCase(Utf8ToCp437(component)) == FoldCase(domain);
+}
 
 // The page's start file as the door reads it: DOMAIN\MAIN.HTM when the page
-// has one, DOMAIN\INDEX.HTM otherwise.
+// has one, DOMAIN\INDEX.HTM otherwise (letters in capitals).
 std::string ChooseStartPage(const std::string& pageDirectory, const std::string& domain) {
   bool hasMain = false;
   if (auto found = platform::FindFile(platform::JoinPath(pageDirectory, "MAIN.HTM"))) {
     InputFile probe;
     hasMain = probe.Open(*found);
   }
-  return common::UpperAscii(domain + (hasMain ? "\\MAIN.HTM" : "\\INDEX.HTM"));
+  return FoldCase(domain + (hasMain ? "\\MAIN.HTM" : "\\INDEX.HTM"));
+}
+
+class Unpack {
+ public:
+  Unpack(Console& console, const UnpackOptions& options, std::string archivePath, std::string indexPath,
+         std::string base)
+      : console_(console),
+        options_(options),
+        archivePath_(std::move(archivePath)),
+        indexPath_(std::move(indexPath)),
+        base_(std::move(base)) {}
+  ~Unpack();
+
+  int Run();
+
+ private:
+  int Refuse(const std::string& why) {
+    console_.Line(kNotAnArchive);
+    console_.Line("- " + why);
+    return kUnpackRefused;
+  }
+  int Fail(int code, const std::string& what) {
+    console_.Line("- " + what + kUnchanged);
+    return code;
+  }
+  std::string ShownPage() const { return common::UpperAscii(Cp437Path(platform::JoinPath(base_, pageName_))); }
+
+  int CheckDomain();
+  // Finds the page's directory (the domain in any letter case); 0 or a failure code.
+  int FindPage();
+  int Extract(PageArchiveReader& reader);
+  int CarryOver();
+  void MoveBack();
+  bool UndoSwap();
+  int Install();
+
+  Console& console_;
+  const UnpackOptions& options_;
+  std::string archivePath_, indexPath_, base_, baseReal_;
+  std::string domain_;  // code page 437, as in the archive
+  std::string description_;
+  std::string pageName_;  // the page directory's name in base_ (UTF-8)
+  bool pageExists_ = false;
+  DirectoryHandle pages_, staging_, oldPage_;
+  std::string stagingName_;  // the new page while it is made; the old one after the swap
+  std::vector<std::string> carried_;
+  bool readError_ = false;
+  int readErrno_ = 0;
+};
+
+Unpack::~Unpack() {
+  // Whatever is left under the staging name is not the page: the new page
+  // after a failure, the old one after a swap.
+  if (!stagingName_.empty()) pages_.RemoveTree(stagingName_);
+}
+
+int Unpack::CheckDomain() {
+  if (!IsPlainDomain(domain_)) return Refuse("the domain \"" + domain_ + "\" is not a plain name");
+  const std::string folded = FoldCase(domain_);
+  bool ownDirectory = false;
+  for (const char* name : kDoorDirectories) ownDirectory = ownDirectory || folded == name;
+  // Nor the directory of the index, of un-dck, or of the upload itself, nor one holding them.
+  for (const std::string& dir : {platform::DirectoryOf(platform::ResolvePath(indexPath_)), platform::ProgramDirectory(),
+                                 platform::DirectoryOf(platform::ResolvePath(archivePath_))}) {
+    ownDirectory = ownDirectory || LiesInPage(baseReal_, dir, domain_);
+  }
+  if (ownDirectory) return Refuse("the domain \"" + domain_ + "\" names one of the door's own directories");
+  // Nor the index or the upload when they lie beside the pages, made yet or
+  // not (index.bak is longer than a domain).
+  for (const std::string& file : {platform::ResolvePath(indexPath_), platform::ResolvePath(archivePath_)}) {
+    const std::string dir = platform::DirectoryOf(file);
+    if (platform::RealPath(dir.empty() ? "." : dir) == baseReal_ &&
+        FoldCase(Utf8ToCp437(file.substr(dir.size()))) == folded) {
+      return Refuse("the domain \"" + domain_ + "\" names one of the door's own files");
+    }
+  }
+  return 0;
+}
+
+int Unpack::FindPage() {
+  auto entries = pages_.List();
+  if (!entries)
+    return Fail(kUnpackNotExtracted, "cannot list the page directory " + Cp437Path(base_) + ": " + Reason(errno));
+  pageName_ = common::Cp437ToUtf8(domain_);
+  pageExists_ = false;
+  const platform::DirEntry* page = nullptr;
+  for (const auto& entry : *entries) {
+    if (entry.name == pageName_ || (!page && FoldCase(Utf8ToCp437(entry.name)) == FoldCase(domain_))) page = &entry;
+  }
+  if (!page) return 0;
+  pageName_ = page->name;
+  pageExists_ = true;
+  if (page->isSymlink) return Fail(kUnpackNotExtracted, ShownPage() + " is a symbolic link, not a page directory");
+  if (!page->isDirectory) return Fail(kUnpackNotExtracted, ShownPage() + " is taken by a file that is not a directory");
+  return 0;
+}
+
+int Unpack::Extract(PageArchiveReader& reader) {
+  if (!LzssStartup()) return Fail(kUnpackNotExtracted, "no memory for the decoder");
+  struct Shutdown {
+    ~Shutdown() { LzssShutdown(); }
+  } shutdown;
+  std::map<std::string, std::string> written;  // folded name -> file name on the disk
+  while (auto entry = reader.NextEntry()) {
+    const std::string name = entry->name.str();
+    if (!IsPlainName(name)) {
+      console_.Line("- skipping \"" + name + "\": not a plain file name");
+      continue;
+    }
+    const std::string shown = ShownPage() + "/" + common::UpperAscii(name);
+    if (entry->packedSize < 0) {
+      console_.Line("- the archive is damaged: " + name + " has a negative size" + kUnchanged);
+      return kUnpackRefused;
+    }
+    // A later entry of the same name in another letter case replaces the earlier one, as on DOS.
+    const std::string fileName = common::Cp437ToUtf8(name);
+    if (auto same = written.find(FoldCase(name)); same != written.end()) {
+      staging_.RemoveFile(same->second);
+      written.erase(same);
+    }
+    OutputFile file;
+    if (!staging_.CreateFile(fileName, file))
+      return Fail(kUnpackNotExtracted, "cannot create " + shown + ": " + Reason(errno));
+    int writeError = 0;
+    LzssDecode(
+        [&](std::uint8_t* buffer, std::uint16_t& count) {
+          if (writeError != 0) {
+            count = 0;  // no use decoding what cannot be written
+            return;
+          }
+          reader.ReadData(buffer, count);
+        },
+        [&](const std::uint8_t* buffer, std::uint16_t count, std::uint16_t& result) {
+          if (writeError == 0 && !file.Write(buffer, count)) writeError = errno != 0 ? errno : EIO;
+          result = count;
+        });
+    if (writeError == 0 && !file.Sync()) writeError = errno;
+    if (!file.Close() && writeError == 0) writeError = errno;
+    if (writeError != 0) return Fail(kUnpackNotExtracted, "cannot write " + shown + ": " + Reason(writeError));
+    if (readError_) return Fail(kUnpackNotExtracted, "cannot read the archive: " + Reason(readErrno_));
+    if (reader.cutShort()) {
+      console_.Line("- the archive is cut short inside " + name + kUnchanged);
+      return kUnpackRefused;
+    }
+    written[FoldCase(name)] = fileName;
+    console_.Line("- deflating " + shown);
+  }
+  if (readError_) return Fail(kUnpackNotExtracted, "cannot read the archive: " + Reason(readErrno_));
+  if (reader.cutShort()) {
+    console_.Line(std::string("- the archive is cut short inside an entry") + kUnchanged);
+    return kUnpackRefused;
+  }
+  if (written.empty()) {
+    console_.Line(std::string("- the archive holds no files to unpack") + kUnchanged);
+    return kUnpackRefused;
+  }
+  return 0;
+}
+
+// What the sysop keeps in a page directory besides the page's files
+// (subdirectories, links) moves on into the new page, unless a new file
+// takes its name.
+int Unpack::CarryOver() {
+  if (!pageExists_) return 0;
+  if (auto opened = oldPage_.OpenIn(pages_, pageName_); opened != DirectoryHandle::OpenResult::kOpened) {
+    if (opened == DirectoryHandle::OpenResult::kLink) {
+      return Fail(kUnpackNotExtracted, ShownPage() + " is a symbolic link, not a page directory");
+    }
+    return Fail(kUnpackNotExtracted, "cannot open " + ShownPage() + ": " + Reason(errno));
+  }
+  auto oldEntries = oldPage_.List();
+  auto newEntries = staging_.List();
+  if (!oldEntries || !newEntries) return Fail(kUnpackNotExtracted, "cannot list " + ShownPage() + ": " + Reason(errno));
+  for (const auto& entry : *oldEntries) {
+    if (entry.isRegular) continue;
+    bool taken = false;
+    for (const auto& made : *newEntries)
+      taken = taken || FoldCase(Utf8ToCp437(made.name)) == FoldCase(Utf8ToCp437(entry.name));
+    if (taken) continue;
+    if (!oldPage_.MoveTo(entry.name, staging_, entry.name)) {
+      const int err = errno;
+      MoveBack();
+      return Fail(kUnpackNotExtracted, "cannot keep " + ShownPage() + "/" + Cp437Path(entry.name) + ": " + Reason(err));
+    }
+    carried_.push_back(entry.name);
+  }
+  if (auto mode = oldPage_.Mode()) staging_.SetMode(*mode);
+  return 0;
+}
+
+void Unpack::MoveBack() {
+  for (const auto& name : carried_) staging_.MoveTo(name, oldPage_, name);
+  carried_.clear();
+}
+
+// The old page back in its place, the new one under the staging name again.
+bool Unpack::UndoSwap() {
+  const bool ok = pages_.Exchange(stagingName_, pageName_);
+  MoveBack();
+  return ok;
+}
+
+// Under the index lock: the new page replaces the old one, then the index is rewritten.
+int Unpack::Install() {
+  bool told = false;
+  const std::string lockPath = platform::ResolvePath(indexPath_) + ".lock";
+  platform::FileLock lock(indexPath_, options_.lockPatience, [&] {
+    if (told) return;
+    told = true;
+    console_.Line("- waiting for the page index: another upload holds " + Cp437Path(lockPath));
+  });
+  if (!lock.held()) {
+    if (errno == EWOULDBLOCK) {
+      const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(options_.lockPatience).count();
+      return Fail(kUnpackIndexFailed, "the page index stayed locked for " + std::to_string(seconds) + " s");
+    }
+    return Fail(kUnpackIndexFailed, "cannot lock the page index with " + Cp437Path(lockPath) + ": " + Reason(errno));
+  }
+  std::string oldIndex;
+  if (auto data = platform::ReadFile(indexPath_)) {
+    oldIndex = std::move(*data);
+  } else if (errno != ENOENT) {
+    return Fail(kUnpackIndexFailed, "cannot read the page index " + Cp437Path(indexPath_) + ": " + Reason(errno));
+  }
+  // Another node may have made or replaced the page while this one extracted.
+  if (int failed = FindPage()) return failed;
+  if (int failed = CarryOver()) return failed;
+  staging_.Sync();
+
+  const std::string startPage = ChooseStartPage(platform::JoinPath(base_, stagingName_), domain_);
+  const std::string newIndex = RewritePageIndex(oldIndex, startPage, description_);
+
+  const bool swapped =
+      pageExists_ ? pages_.Exchange(stagingName_, pageName_) : pages_.MoveTo(stagingName_, pages_, pageName_);
+  if (!swapped) {
+    const int err = errno;
+    MoveBack();
+    return Fail(kUnpackNotExtracted, "cannot put the new page in place at " + ShownPage() + ": " + Reason(err));
+  }
+  if (!pageExists_) stagingName_.clear();  // nothing old to remove
+  pages_.Sync();
+
+  // The backup is a plain file beside the index, never written through a link.
+  const std::string backup = platform::DirectoryOf(indexPath_) + "index.bak";
+  std::string failed;
+  if (!platform::WriteFileAtomic(backup, oldIndex, platform::LinkPolicy::kReplaceLink)) {
+    failed = "cannot write the index backup " + Cp437Path(backup) + ": " + Reason(errno);
+  } else if (!platform::WriteFileAtomic(indexPath_, newIndex)) {
+    failed = "cannot write the page index " + Cp437Path(indexPath_) + ": " + Reason(errno);
+  }
+  if (!failed.empty()) {
+    // Back as it was: the old page in its place (the new one under the
+    // staging name, removed at the end), or no page at all.
+    if (pageExists_ ? !UndoSwap() : !pages_.RemoveTree(pageName_)) {
+      console_.Line("- " + failed);
+      console_.Line("- and the old page could not be put back at " + ShownPage());
+      return kUnpackIndexFailed;
+    }
+    return Fail(kUnpackIndexFailed, failed);
+  }
+  return 0;
+}
+
+int Unpack::Run() {
+  InputFile archive;
+  const auto found = platform::FindFile(archivePath_);  // DOS names: any case
+  if (!found || !archive.Open(*found)) {
+    console_.Line("Source file not found");
+    return kUnpackRefused;
+  }
+  console_.Line("\376 processing archive " + common::UpperAscii(Cp437Path(archivePath_)));
+
+  PageArchiveReader reader([&](std::uint8_t* buffer, std::size_t n) -> std::size_t {
+    auto got = archive.Read(buffer, n);
+    if (got) return *got;
+    if (!readError_) readErrno_ = errno;
+    readError_ = true;
+    return 0;  // a read error ends the archive
+  });
+  const auto header = reader.ReadHeader();
+  if (!header) {
+    console_.Line(kNotAnArchive);
+    return kUnpackRefused;
+  }
+  domain_ = header->domain.str();
+  description_ = header->description.str();
+
+  if (pages_.Open(base_) != DirectoryHandle::OpenResult::kOpened) {
+    return Fail(kUnpackNotExtracted, "cannot open the page directory " + Cp437Path(base_) + ": " + Reason(errno));
+  }
+  baseReal_ = platform::RealPath(base_).value_or(base_);
+  if (int refused = CheckDomain()) return refused;
+  if (int failed = FindPage()) return failed;
+  // An index that is there but cannot be read is found before the work is done.
+  if (!platform::ReadFile(indexPath_) && errno != ENOENT) {
+    return Fail(kUnpackIndexFailed, "cannot read the page index " + Cp437Path(indexPath_) + ": " + Reason(errno));
+  }
+
+  if (!pages_.MakeTemporaryDirectory("." + common::Cp437ToUtf8(domain_) + ".new-", stagingName_)) {
+    return Fail(kUnpackNotExtracted, "cannot make a directory in " + Cp437Path(base_) + ": " + Reason(errno));
+  }
+  if (staging_.OpenIn(pages_, stagingName_) != DirectoryHandle::OpenResult::kOpened) {
+    return Fail(kUnpackNotExtracted, "cannot open a directory in " + Cp437Path(base_) + ": " + Reason(errno));
+  }
+  if (int failed = Extract(reader)) return failed;
+  archive.Close();
+  if (int failed = Install()) return failed;
+
+  // The old page, now under the staging name, goes.
+  if (!stagingName_.empty() && !pages_.RemoveTree(stagingName_)) {
+    console_.Line("- the old page could not be removed from " + Cp437Path(platform::JoinPath(base_, stagingName_)) +
+                  ": " + Reason(errno));
+  }
+  stagingName_.clear();
+  return kUnpackDone;
 }
 
 }  // namespace
 
-bool UpdatePageIndex(const std::string& indexPath, std::string_view startPage, std::string_view description) {
-  // Two nodes unpacking at once would each read the old index and the later
-  // write would drop the earlier page: one read-modify-write at a time.
-  platform::FileLock lock(indexPath);
-  const std::string backup = platform::DirectoryOf(indexPath) + "index.bak";
-  std::string old;
-  if (auto data = platform::ReadFile(indexPath)) {
-    old = std::move(*data);
-  } else if (errno != ENOENT) {
-    return false;  // there is an index but it cannot be read: leave it alone
+int RunUnpacker(const std::vector<std::string>& args, Console& console, const UnpackOptions& options) {
+  console.Line(kTitle);
+  if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
+    console.Line(kUsage);
+    for (const char* line : kHelp) console.Line(line);
+    return kUnpackDone;
   }
-  if (!platform::WriteFileAtomic(backup, old)) return false;
-  return platform::WriteFileAtomic(indexPath, RewritePageIndex(old, startPage, description));
-}
-
-void RunUnpacker(const std::vector<std::string>& args, Console& console) {
-  console.Line("Sitedeck Unpacker v0.01\341");
   if (args.size() < 2) {
-    console.Line("usage: UN-DCK.EXE [pagefile] [indexfile]");
-    return;
+    console.Line(kUsage);
+    return kUnpackUsage;
   }
-  const std::string& archivePath = args[0];
-  const std::string& indexPath = args[1];
-
-  InputFile archive;
-  const auto found = platform::FindFile(archivePath);  // DOS names: any case
-  if (!found || !archive.Open(*found)) {
-    console.Line("Source file not found");
-    return;
-  }
-  console.Line("\376 processing archive " + common::UpperAscii(archivePath));
-
-  PageArchiveReader reader([&archive](std::uint8_t* buffer, std::size_t n) -> std::size_t {
-    return archive.Read(buffer, n).value_or(0);  // a read error ends the archive
-  });
-  const auto header = reader.ReadHeader();
-  std::string base = platform::ProgramDirectory();
-  if (!base.empty() && base.back() != platform::kPathSeparator) base.push_back(platform::kPathSeparator);
-  const std::string domain = header ? header->domain.str() : std::string();
-  const std::string pageDirectory = base + domain;
-  // The domain names a directory: only a plain name, and never a link that
-  // would lead the files somewhere else.
-  if (!header || !IsPlainName(domain) || PageDirectory::IsLink(pageDirectory)) {
-    console.Line(kNotAnArchive);
-    return;
-  }
-
-  PageDirectory directory;
-  auto opened = directory.Open(pageDirectory);
-  if (opened == PageDirectory::OpenResult::kRefused) {
-    console.Line(kNotAnArchive);
-    return;
-  }
-  directory.DeleteRegularFiles();
-
-  LzssStartup();
-  while (auto entry = reader.NextEntry()) {
-    const std::string name = entry->name.str();
-    if (!IsPlainName(name)) continue;  // its data is skipped with the next entry
-    console.Line("- deflating " + common::UpperAscii(pageDirectory + "/" + name));
-    OutputFile file;
-    if (!directory.CreateFile(name, file)) continue;
-    bool writing = true;
-    LzssDecode([&reader](std::uint8_t* buffer, std::uint16_t& count) { reader.ReadData(buffer, count); },
-               [&](const std::uint8_t* buffer, std::uint16_t count, std::uint16_t& result) {
-                 // A file that cannot be written is not reported; the rest of
-                 // its data is still read past.
-                 if (writing) writing = file.Write(buffer, count);
-                 result = count;
-               });
-    file.Close();
-  }
-  LzssShutdown();
-  archive.Close();
-
-  const std::string startPage = ChooseStartPage(pageDirectory, domain);
-  UpdatePageIndex(indexPath, startPage, header->description.str());
+  std::string base = args.size() >= 3 ? args[2] : platform::ProgramDirectory();
+  if (base.empty()) base = ".";
+  Unpack unpack(console, options, args[0], args[1], base);
+  return unpack.Run();
 }
 
 }  // namespace dck

@@ -11,6 +11,12 @@
 namespace door2exit {
 
 inline constexpr int kDoorSysLines = 52;
+
+// What door2exit --help prints.
+inline constexpr const char* kHelp =
+    "usage: door2exit [DIR]\n"
+    "Converts DIR/door.sys (DIR: the current directory unless given) into the\n"
+    "EXITINFO.BBS record DIR/exitinfo.bbs for doors that read only that file.\n";
 using DoorSysLines = std::array<std::string, kDoorSysLines + 1>;  // 1-based; [0] unused
 
 // The number of a DOOR.SYS line: leading blanks, an optional sign, decimal

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <thread>
 
 namespace platform {
 namespace {
@@ -92,12 +93,12 @@ std::optional<std::string> ReadFile(const std::string& path) {
   return data;
 }
 
-bool WriteFileAtomic(const std::string& path, std::string_view data) {
+bool WriteFileAtomic(const std::string& path, std::string_view data, LinkPolicy links) {
   std::string target = ResolvePath(path);
   // A file that is a symbolic link (a config kept elsewhere) is replaced
-  // where the link points, and the link stays.
+  // where the link points, and the link stays; or the rename replaces the link.
   struct stat linkStat{};
-  if (lstat(target.c_str(), &linkStat) == 0 && S_ISLNK(linkStat.st_mode)) {
+  if (links == LinkPolicy::kWriteTarget && lstat(target.c_str(), &linkStat) == 0 && S_ISLNK(linkStat.st_mode)) {
     if (char* real = realpath(target.c_str(), nullptr)) {
       target = real;
       std::free(real);
@@ -113,7 +114,8 @@ bool WriteFileAtomic(const std::string& path, std::string_view data) {
   std::string tempPath(tmpl.data());
   // Keep the old file's permissions; a new file gets the usual 0644 less umask.
   struct stat st{};
-  if (stat(target.c_str(), &st) == 0) {
+  if ((links == LinkPolicy::kWriteTarget ? stat(target.c_str(), &st) : lstat(target.c_str(), &st)) == 0 &&
+      S_ISREG(st.st_mode)) {
     fchmod(fd, st.st_mode & 07777);
   } else {
     mode_t mask = umask(0);
@@ -148,16 +150,75 @@ bool AppendToFile(const std::string& path, std::string_view data) {
   return ok;
 }
 
+namespace {
+
+// Opens the lock file without following a link. Whatever else stands under
+// its name (a link, a pipe) is removed and a plain file made in its place.
+int OpenLockFile(const std::string& lockPath) {
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    struct stat st{};
+    if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) return fd;
+    if (fd >= 0) {
+      ::close(fd);
+    } else if (errno != ELOOP && errno != ENXIO) {
+      return -1;
+    }
+    if (::unlink(lockPath.c_str()) != 0 && errno != ENOENT) return -1;
+  }
+  errno = ELOOP;
+  return -1;
+}
+
+// True when fd is still the file named lockPath (not unlinked or replaced
+// while this process waited for it).
+bool StillNamed(int fd, const std::string& lockPath) {
+  struct stat held{}, named{};
+  return fstat(fd, &held) == 0 && lstat(lockPath.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+         held.st_ino == named.st_ino;
+}
+
+}  // namespace
+
 FileLock::FileLock(const std::string& path) {
-  std::string lockPath = ResolvePath(path) + ".lock";
-  fd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-  if (fd_ < 0) return;
-  while (flock(fd_, LOCK_EX) != 0) {
-    if (errno != EINTR) {
+  const std::string lockPath = ResolvePath(path) + ".lock";
+  for (;;) {
+    fd_ = OpenLockFile(lockPath);
+    if (fd_ < 0) return;
+    int rc;
+    while ((rc = flock(fd_, LOCK_EX)) != 0 && errno == EINTR) {
+    }
+    if (rc == 0 && StillNamed(fd_, lockPath)) return;
+    ::close(fd_);  // replaced while we waited: lock the one that is there now
+    fd_ = -1;
+    if (rc != 0) return;
+  }
+}
+
+FileLock::FileLock(const std::string& path, std::chrono::milliseconds patience,
+                   const std::function<void()>& waiting) {
+  const std::string lockPath = ResolvePath(path) + ".lock";
+  const auto deadline = std::chrono::steady_clock::now() + patience;
+  for (;;) {
+    fd_ = OpenLockFile(lockPath);
+    if (fd_ < 0) return;
+    if (flock(fd_, LOCK_EX | LOCK_NB) == 0) {
+      if (StillNamed(fd_, lockPath)) return;
+    } else if (errno != EWOULDBLOCK && errno != EINTR) {
+      int saved = errno;
       ::close(fd_);
       fd_ = -1;
+      errno = saved;
       return;
     }
+    ::close(fd_);
+    fd_ = -1;
+    if (std::chrono::steady_clock::now() >= deadline) {
+      errno = EWOULDBLOCK;
+      return;
+    }
+    if (waiting) waiting();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
 }
 

@@ -2,7 +2,9 @@
 // replacement, directory listing, environment, current directory.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,11 +26,16 @@ std::string ResolvePath(const std::string& path);
 // Reads a whole file found by FindFile. nullopt when it cannot be opened.
 std::optional<std::string> ReadFile(const std::string& path);
 
+// What WriteFileAtomic does when path is a symbolic link: replace the file it
+// points to (a configuration kept elsewhere), or replace the link itself with
+// a plain file (a file that must never be written outside its directory).
+enum class LinkPolicy { kWriteTarget, kReplaceLink };
+
 // Replaces path (found by FindFile, else created as spelled) with data:
 // written to a temporary file in the same directory, flushed, renamed over
 // the old one, so a crash or a full disk never leaves half a file.
 // Returns false (errno set) when it could not be done; the old file is then intact.
-bool WriteFileAtomic(const std::string& path, std::string_view data);
+bool WriteFileAtomic(const std::string& path, std::string_view data, LinkPolicy links = LinkPolicy::kWriteTarget);
 
 // Appends data with one write on an O_APPEND descriptor (creating the file).
 bool AppendToFile(const std::string& path, std::string_view data);
@@ -38,9 +45,16 @@ bool AppendToFile(const std::string& path, std::string_view data);
 template <typename Fn>
 auto WithFileLock(const std::string& path, Fn fn);
 
+// The lock file is path + ".lock". It is never followed when it is a
+// symbolic link (or anything but a plain file): that is replaced by a lock
+// file of its own.
 class FileLock {
  public:
   explicit FileLock(const std::string& path);  // blocks until the lock is held
+  // Gives up when another process holds the lock longer than patience
+  // (held() false, errno EWOULDBLOCK); waiting runs between tries, about
+  // every 50 ms, for as long as the lock is taken.
+  FileLock(const std::string& path, std::chrono::milliseconds patience, const std::function<void()>& waiting);
   ~FileLock();
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;

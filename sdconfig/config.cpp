@@ -4,6 +4,7 @@
 #include <cerrno>
 
 #include "common/dostext.h"
+#include "platform/file_streams.h"
 #include "platform/files.h"
 
 namespace sdconfig {
@@ -32,7 +33,17 @@ std::string FormatSiteDeckConfig(const SiteDeckConfig& config) {
   return out;
 }
 
+bool SiteDeckConfigIsReadOnly(const std::string& path) {
+  auto info = platform::GetFileInfo(platform::ResolvePath(path));
+  return info && info->isRegular && info->readOnly;
+}
+
 bool SaveSiteDeckConfig(const SiteDeckConfig& config, const std::string& path) {
+  // The replacement goes by rename, which a read-only file would not stop.
+  if (SiteDeckConfigIsReadOnly(path)) {
+    errno = EACCES;
+    return false;
+  }
   return platform::WriteFileAtomic(path, FormatSiteDeckConfig(config));
 }
 

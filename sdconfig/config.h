@@ -24,8 +24,13 @@ std::optional<SiteDeckConfig> LoadSiteDeckConfig(const std::string& path = kConf
 // The file's bytes: each value followed by CR LF.
 std::string FormatSiteDeckConfig(const SiteDeckConfig& config);
 
+// True when path (in any letter case) is a file the sysop made read-only
+// (no write permission): it is kept as it is, never replaced.
+bool SiteDeckConfigIsReadOnly(const std::string& path = kConfigFileName);
+
 // Replaces path atomically (an existing file of any letter case is the one
 // replaced); false when it could not be written, the old file then intact.
+// A read-only file is not replaced (false, errno EACCES).
 bool SaveSiteDeckConfig(const SiteDeckConfig& config, const std::string& path = kConfigFileName);
 
 }  // namespace sdconfig

@@ -55,6 +55,10 @@ SdconfigResult RunSdconfig() {
   screen.SetCursorShape(savedShape);
 
   for (int i = 0; i < kConfigLines; ++i) config[static_cast<std::size_t>(i)] = form.values[static_cast<std::size_t>(i)];
+  if (SiteDeckConfigIsReadOnly()) {
+    platform::FlushOutputs();
+    return SdconfigResult::kReadOnly;
+  }
   const bool saved = SaveSiteDeckConfig(config);
   const int saveError = errno;
   platform::FlushOutputs();
@@ -62,16 +66,28 @@ SdconfigResult RunSdconfig() {
   return saved ? SdconfigResult::kSaved : SdconfigResult::kNotSaved;
 }
 
+std::string SdconfigReport(SdconfigResult result, int error) {
+  const std::string name = kConfigFileName;
+  switch (result) {
+    case SdconfigResult::kSaved:
+      return "";
+    case SdconfigResult::kNotSaved:
+      return "sdconfig: " + name + " not saved (" + std::strerror(error) + "); old file kept.";
+    case SdconfigResult::kReadOnly:
+      return "sdconfig: " + name + " is read-only: not saved, old file kept.";
+    case SdconfigResult::kNotRead:
+      return "sdconfig: cannot read " + name + " (" + std::strerror(error) + "); nothing changed.";
+  }
+  return "";
+}
+
 namespace {
 
 // One line on standard error, short enough for an 80-column screen; said
 // when the terminal is in its normal state, so it stays readable.
 void Report(SdconfigResult result, int error) {
-  if (result == SdconfigResult::kNotSaved)
-    std::fprintf(stderr, "sdconfig: %s not saved (%s); old file kept.\n", kConfigFileName, std::strerror(error));
-  if (result == SdconfigResult::kNotRead)
-    std::fprintf(stderr, "sdconfig: cannot read %s (%s); nothing changed.\n", kConfigFileName,
-                 std::strerror(error));
+  const std::string line = SdconfigReport(result, error);
+  if (!line.empty()) std::fprintf(stderr, "%s\n", line.c_str());
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace sdconfig {
 
@@ -13,6 +14,7 @@ extern const std::uint8_t kScreenPicture[4000];
 enum class SdconfigResult {
   kSaved,     // the form ran and sitedeck.cfg was written
   kNotSaved,  // the form ran, the file could not be written (the old one intact)
+  kReadOnly,  // the form ran, the file is read-only and was kept as it is
   kNotRead,   // the file is there but cannot be read: no form, nothing written
 };
 
@@ -20,6 +22,10 @@ enum class SdconfigResult {
 // and the save of sitedeck.cfg in the current directory on leaving. errno
 // tells why when the result is not kSaved.
 SdconfigResult RunSdconfig();
+
+// The line said on standard error after the screen is given back; empty
+// when the file was saved.
+std::string SdconfigReport(SdconfigResult result, int error);
 
 // The program's entry: attaches the local terminal (a clear message on
 // standard error when there is none) and runs the form. Exit code 0.

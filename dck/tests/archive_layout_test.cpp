@@ -16,6 +16,7 @@ std::string Str(std::span<const std::uint8_t> bytes) { return std::string(bytes.
 struct ReadBack {
   std::optional<PageArchiveHeader> header;
   std::vector<std::pair<std::string, std::string>> files;  // name, contents
+  bool cutShort = false;
 };
 
 ReadBack ReadArchive(const std::string& archive) {
@@ -39,6 +40,7 @@ ReadBack ReadArchive(const std::string& archive) {
                });
     out.files.emplace_back(entry->name.str(), contents);
   }
+  out.cutShort = reader.cutShort();
   LzssShutdown();
   return out;
 }
@@ -120,11 +122,16 @@ TEST(ArchiveLayout, TruncatedArchivesKeepWhatIsComplete) {
   auto cutEntry = ReadArchive(whole.substr(0, secondEntry + 10));
   ASSERT_EQ(cutEntry.files.size(), 1u);
   EXPECT_EQ(cutEntry.files[0].second, text);
+  EXPECT_TRUE(cutEntry.cutShort);
   // Cut inside the first file's data: a prefix of it.
   auto cutData = ReadArchive(whole.substr(0, 168 + 17 + 400));
   ASSERT_EQ(cutData.files.size(), 1u);
   EXPECT_EQ(cutData.files[0].second, text.substr(0, cutData.files[0].second.size()));
   EXPECT_GT(cutData.files[0].second.size(), 300u);
+  EXPECT_TRUE(cutData.cutShort);
+  // Whole, or cut exactly between entries: not cut short.
+  EXPECT_FALSE(ReadArchive(whole).cutShort);
+  EXPECT_FALSE(ReadArchive(whole.substr(0, secondEntry)).cutShort);
 }
 
 TEST(ArchiveLayout, NegativeSizeCarriesNoData) {
@@ -137,8 +144,19 @@ TEST(ArchiveLayout, NegativeSizeCarriesNoData) {
 }
 
 TEST(ArchiveLayout, PlainNames) {
-  for (const char* good : {"MYPAGE", "INDEX.HTM", "a", "..a", "x.."}) EXPECT_TRUE(IsPlainName(good)) << good;
-  for (std::string bad : std::vector<std::string>{"", ".", "..", "a/b", "a\\b", "C:X", std::string("..\0x", 4)}) EXPECT_FALSE(IsPlainName(bad)) << bad;
+  for (const char* good : {"MYPAGE", "INDEX.HTM", "a", "..a", "x..", "MY FILE", "\x84"}) EXPECT_TRUE(IsPlainName(good)) << good;
+  for (std::string bad : std::vector<std::string>{"", ".", "..", "a/b", "a\\b", "C:X", std::string("..\0x", 4), "a\rb", "a\x7F"})
+    EXPECT_FALSE(IsPlainName(bad)) << bad;
+  // A domain is also one field of an index line that reads back as written.
+  for (const char* good : {"MYPAGE", "my-page", "P\x84GE", "a.b", "x_1"}) EXPECT_TRUE(IsPlainDomain(good)) << good;
+  for (const char* bad : {"MY PAGE", "a\"b", "a..b", ".page", "x*", "x?", "a|b", "a<b", "p\xFFq", "..", "a/b", "a\tb"})
+    EXPECT_FALSE(IsPlainDomain(bad)) << bad;
+}
+
+TEST(ArchiveLayout, NamesFoldToCapitalsAsOnDos) {
+  EXPECT_EQ(FoldCase("MyPage.htm"), "MYPAGE.HTM");
+  EXPECT_EQ(FoldCase("M\x81ller \x84\x94\x87\x82\x86\x91\xA4"), "M\x9ALLER \x8E\x99\x80\x90\x8F\x92\xA5");
+  EXPECT_EQ(FoldCase("\xE1\x85{}"), "\xE1\x85{}") << "sharp s and a grave have no capital in the code page";
 }
 
 }  // namespace

@@ -129,6 +129,12 @@ TEST_F(MkDckTest, RepliesThatEndTheProgram) {
       {"reserved DCK", root_ / "pages" + "\nDCK\nx\n", "enter directory to pack: (\".\" for current): \ndomain [8]: \n"},
       {"a domain that names no directory", root_ / "pages" + "\nmy/page\nx\n",
        "enter directory to pack: (\".\" for current): \ndomain [8]: \ninvalid domain!\n"},
+      {"a domain of two words", root_ / "pages" + "\nMY PAGE\nx\n",
+       "enter directory to pack: (\".\" for current): \ndomain [8]: \ninvalid domain!\n"},
+      {"a domain with a quote", root_ / "pages" + "\nmy\"page\nx\n",
+       "enter directory to pack: (\".\" for current): \ndomain [8]: \ninvalid domain!\n"},
+      {"a hidden name", root_ / "pages" + "\n.page\nx\n",
+       "enter directory to pack: (\".\" for current): \ndomain [8]: \ninvalid domain!\n"},
   };
   for (const auto& c : cases) {
     ToolRun run = Pack(c.replies);
@@ -194,6 +200,10 @@ TEST_F(MkDckTest, ScreenIsClearedOnlyOnATerminalAndCp437ShowsAsUtf8) {
 TEST_F(MkDckTest, Utf8RepliesBecomeCp437InTheArchive) {
   Pack(root_ / "pages" + "\nMYPAGE\nM\xC3\xBCller's \xE2\x96\x91 page\n", false, true);
   EXPECT_EQ(ReadArchive(root_.Read("work/MYPAGE.dck")).header->description, "M\x81ller's \xB0 page");
+  // The domain too; the archive's file name stays UTF-8.
+  Pack(root_ / "pages" + "\nMyP\xC3\xA4ge\nx\n", false, true);
+  ASSERT_TRUE(root_.Exists("work/MyP\xC3\xA4ge.dck"));
+  EXPECT_EQ(ReadArchive(root_.Read("work/MyP\xC3\xA4ge.dck")).header->domain, "MyP\x84ge");
 }
 
 TEST_F(MkDckTest, WithoutCodecWorkAreasEveryEntryIsEmpty) {

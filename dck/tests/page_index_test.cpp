@@ -100,6 +100,19 @@ TEST(PageIndexRewrite, RunningTwiceKeepsOneItem) {
   EXPECT_EQ(once, "; pages\r\nitem 3 2 \"Other\" 0 OTHER\\MAIN.HTM\r\nitem 5 3 \"Mine\" 0 MYPAGE\\INDEX.HTM\r\n");
 }
 
+TEST(PageIndexRewrite, TheCaptionWrittenIsTheCaptionReadBack) {
+  const std::string description = "a\r\nitem 1 1 \"pwn\" 0 x\x1B[2J\x7F\xE1";
+  EXPECT_EQ(CaptionText(description), "a  item 1 1  pwn  0 x [2J \xE1");
+  const std::string out = RewritePageIndex("", "P\\MAIN.HTM", description);
+  EXPECT_EQ(out, "\r\nitem 5 1 \"a  item 1 1  pwn  0 x [2J \xE1\" 0 P\\MAIN.HTM\r\n");
+  // Read back, the line is one item with that caption and the page's target.
+  std::string line = out.substr(2, out.size() - 4);
+  for (int field = 0; field < 3; ++field) DropToken(line);
+  EXPECT_EQ(NextToken(line), CaptionText(description));
+  EXPECT_EQ(RewritePageIndex(out, "p\\main.htm", "other"), "\r\nitem 5 1 \"a  item 1 1  pwn  0 x [2J \xE1\" 0 p\\main.htm\r\n")
+      << "its own item, found in any letter case";
+}
+
 TEST(PageIndexRewrite, LongLinesAreCutTo255) {
   std::string caption(300, 'c');
   std::string out = RewritePageIndex("", "P\\MAIN.HTM", caption);

@@ -12,6 +12,6 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   return platform::RunMain([&args] {
     dck::Console console(std::cin, std::cout, dck::LocaleIsUtf8(), platform::IsTerminal(1));
-    dck::RunUnpacker(args, console);
+    platform::ExitProgram(dck::RunUnpacker(args, console));
   });
 }

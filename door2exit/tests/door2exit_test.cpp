@@ -66,8 +66,9 @@ TEST(ConvertDoorSys, FieldsAsTheDoorReadsThem) {
 }
 
 namespace {
-int RunIn(const std::string& dir) {
-  std::string cmd = "cd '" + dir + "' && " DOOR2EXIT_BINARY " </dev/null >out.txt 2>&1";
+// Runs door2exit in dir with args; its output goes to out.txt in dir.
+int RunIn(const std::string& dir, const std::string& args = "") {
+  std::string cmd = "cd '" + dir + "' && " DOOR2EXIT_BINARY " " + args + " </dev/null >out.txt 2>&1";
   int status = std::system(cmd.c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -105,4 +106,30 @@ TEST(Door2ExitProgram, RunningTwiceLeavesOneRecordWhateverTheLetterCase) {
     EXPECT_EQ(common::GetU16(bytes, 721), 954);
     EXPECT_EQ(out.substr(241, 4), "\x03Sam");
   }
+}
+
+TEST(Door2ExitProgram, ADirectoryOnTheCommandLineIsWhereItWorks) {
+  TempDir dir;
+  std::filesystem::create_directories(dir / "node1");
+  dir.Write("node1/DOOR.SYS", DoorSys(52, {{10, "Sam"}, {19, "45"}}));
+  dir.Write("door.sys", DoorSys(52, {{10, "Not me"}}));
+  EXPECT_EQ(RunIn(dir.path(), "node1"), 0);
+  EXPECT_EQ(Names(dir / "node1"), (std::vector<std::string>{"DOOR.SYS", "exitinfo.bbs"}));
+  EXPECT_EQ(dir.Read("node1/exitinfo.bbs").substr(241, 4), "\x03Sam");
+  EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"door.sys", "node1", "out.txt"})) << "nothing written here";
+  EXPECT_EQ(dir.Read("out.txt"), "");
+  // Absolute, and a directory without DOOR.SYS: nothing happens.
+  EXPECT_EQ(RunIn(dir.path(), "'" + dir / "node1" + "'"), 0);
+  std::filesystem::create_directories(dir / "node2");
+  EXPECT_EQ(RunIn(dir.path(), "node2"), 0);
+  EXPECT_TRUE(std::filesystem::is_empty(dir / "node2"));
+}
+
+TEST(Door2ExitProgram, HelpNamesTheProgram) {
+  TempDir dir;
+  dir.Write("door.sys", DoorSys(52, {}));
+  EXPECT_EQ(RunIn(dir.path(), "--help"), 0);
+  EXPECT_EQ(dir.Read("out.txt"), kHelp);
+  EXPECT_EQ(dir.Read("out.txt").rfind("usage: door2exit [DIR]\n", 0), 0u);
+  EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"door.sys", "out.txt"})) << "help converts nothing";
 }

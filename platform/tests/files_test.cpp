@@ -7,6 +7,7 @@
 #include <csignal>
 
 #include <filesystem>
+#include <optional>
 #include <thread>
 
 #include "platform/files.h"
@@ -73,6 +74,16 @@ TEST(WriteFileAtomic, ReplacesTheFileALinkPointsTo) {
   EXPECT_EQ(dir.Read("real/sitedeck.cfg"), "new");
 }
 
+TEST(WriteFileAtomic, ReplacesALinkItselfWhenAsked) {
+  TempDir dir;
+  dir.Write("outside.txt", "keep me");
+  std::filesystem::create_symlink(dir / "outside.txt", dir / "index.bak");
+  ASSERT_TRUE(WriteFileAtomic(dir / "index.bak", "backup", LinkPolicy::kReplaceLink));
+  EXPECT_FALSE(std::filesystem::is_symlink(dir / "index.bak"));
+  EXPECT_EQ(dir.Read("index.bak"), "backup");
+  EXPECT_EQ(dir.Read("outside.txt"), "keep me");
+}
+
 TEST(AppendToFile, AppendsAndCreates) {
   TempDir dir;
   ASSERT_TRUE(AppendToFile(dir / "keyfray.log", "a\r\n"));
@@ -94,6 +105,52 @@ TEST(FileLock, SerialisesReadModifyWrite) {
   a.join();
   b.join();
   EXPECT_EQ(dir.Read("counter"), "200");
+}
+
+TEST(FileLock, ABoundedWaitGivesUpOrTakesTheLockOnceFree) {
+  TempDir dir;
+  std::optional<FileLock> held(std::in_place, dir / "pages.lst");
+  ASSERT_TRUE(held->held());
+  int waits = 0;
+  {
+    FileLock late(dir / "pages.lst", std::chrono::milliseconds(200), [&] { ++waits; });
+    EXPECT_FALSE(late.held());
+    EXPECT_EQ(errno, EWOULDBLOCK);
+    EXPECT_GE(waits, 1) << "told that it waits";
+  }
+  // Freed while it waits: taken.
+  waits = 0;
+  FileLock late(dir / "pages.lst", std::chrono::seconds(60), [&] {
+    ++waits;
+    held.reset();
+  });
+  EXPECT_TRUE(late.held());
+  EXPECT_EQ(waits, 1);
+  // Free from the start: taken without waiting.
+  FileLock other(dir / "other", std::chrono::milliseconds(0), [&] { ++waits; });
+  EXPECT_TRUE(other.held());
+  EXPECT_EQ(waits, 1);
+}
+
+TEST(FileLock, ALinkedLockFileIsReplacedNotFollowed) {
+  TempDir dir;
+  dir.Write("victim.txt", "keep me");
+  std::filesystem::create_symlink(dir / "victim.txt", dir / "pages.lst.lock");
+  {
+    FileLock lock(dir / "pages.lst");
+    EXPECT_TRUE(lock.held());
+  }
+  EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(dir / "pages.lst.lock")));
+  EXPECT_EQ(dir.Read("victim.txt"), "keep me");
+  // A dangling link would create its target: it is replaced too.
+  std::filesystem::remove(dir / "pages.lst.lock");
+  std::filesystem::create_symlink(dir / "elsewhere", dir / "pages.lst.lock");
+  {
+    FileLock lock(dir / "pages.lst", std::chrono::seconds(1), {});
+    EXPECT_TRUE(lock.held());
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "elsewhere"));
+  EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(dir / "pages.lst.lock")));
 }
 
 TEST(Directories, ListingProgramDirectoryAndPaths) {

@@ -156,6 +156,40 @@ TEST(SdconfigConfig, ASaveCutShortLeavesTheOldFileWhole) {
   EXPECT_EQ(files, 1);
 }
 
+TEST(SdconfigConfig, AReadOnlyFileIsKeptAndSaidSoOnExit) {
+  const std::string old = "c:\\proto\\dsz.exe\r\nd:\\door\r\n";
+  struct Case {
+    const char* what;
+    const char* file;  // the read-only file
+    const char* link;  // a link named sitedeck.cfg to it, or nullptr
+  } cases[] = {{"plain", "sitedeck.cfg", nullptr}, {"another letter case", "SITEDECK.CFG", nullptr},
+               {"behind a link", "real.cfg", "sitedeck.cfg"}};
+  for (const auto& c : cases) {
+    TempDir dir;
+    ScopedCwd cwd(dir.path());
+    dir.Write(c.file, old);
+    std::filesystem::permissions(dir / c.file, std::filesystem::perms(0444));
+    if (c.link) std::filesystem::create_symlink(c.file, dir / c.link);
+    {
+      ScriptedKeyboard keyboard(T("\r") + X(sc::kEnd) + T("\\x\r\x1b"));
+      EXPECT_EQ(RunSdconfig(), SdconfigResult::kReadOnly) << c.what;
+    }
+    EXPECT_EQ(dir.Read(c.file), old) << c.what;
+    EXPECT_EQ(std::filesystem::status(dir / c.file).permissions(), std::filesystem::perms(0444)) << c.what;
+    int files = 0;
+    for (auto& e : std::filesystem::directory_iterator(dir.path())) {
+      (void)e;
+      ++files;
+    }
+    EXPECT_EQ(files, c.link ? 2 : 1) << c.what << ": no temporary left behind";
+    EXPECT_FALSE(SaveSiteDeckConfig(SiteDeckConfig{})) << c.what;
+    EXPECT_EQ(errno, EACCES) << c.what;
+  }
+  EXPECT_EQ(SdconfigReport(SdconfigResult::kReadOnly, 0), "sdconfig: sitedeck.cfg is read-only: not saved, old file kept.");
+  EXPECT_EQ(SdconfigReport(SdconfigResult::kNotSaved, EFBIG), "sdconfig: sitedeck.cfg not saved (File too large); old file kept.");
+  EXPECT_EQ(SdconfigReport(SdconfigResult::kSaved, 0), "");
+}
+
 TEST(SdconfigScreen, PictureLeavesTheFormAreaBlack) {
   // Everything the form draws sits on black cells of the picture.
   auto attr = [](int col, int row) { return kScreenPicture[((row - 1) * 80 + (col - 1)) * 2 + 1]; };
