@@ -50,6 +50,7 @@ struct DoorSession {
   std::int16_t lastTimeLeft = 0;
   std::array<bool, 4> sysopToggles{};
   ShortString linkDescription;  // /L: option, if given
+  std::string stateDirectory;   // /S: option: where the door keeps its own files; empty = not given
 };
 
 // The one session of the program.
