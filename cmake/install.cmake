@@ -107,3 +107,16 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_BINARY_DIR}/packaging/postinst 
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_PACKAGE_CHECKSUM SHA256)
 include(CPack)
+
+# --- tests of what an install gives the sysop ---------------------------------
+if(BBSPACK_TESTS)
+  add_test(NAME man_pages COMMAND ${PROJECT_SOURCE_DIR}/packaging/tests/man_pages_test.sh
+    ${BBSPACK_MAN_DIR} ${BBSPACK_MAN_PAGES})
+  add_test(NAME package_deb COMMAND ${PROJECT_SOURCE_DIR}/packaging/tests/package_test.sh
+    ${PROJECT_BINARY_DIR} ${PROJECT_VERSION})
+  set_tests_properties(package_deb PROPERTIES TIMEOUT 300)
+  # keyfray --version from the installed package; needs the door's --version option.
+  add_test(NAME package_keyfray_version COMMAND ${PROJECT_SOURCE_DIR}/packaging/tests/package_test.sh
+    ${PROJECT_BINARY_DIR} ${PROJECT_VERSION} version)
+  set_tests_properties(package_keyfray_version PROPERTIES TIMEOUT 300 DISABLED TRUE)
+endif()

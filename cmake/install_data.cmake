@@ -10,6 +10,7 @@
 # (relative to the install prefix).
 set(dest "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/${BBSPACK_DATA_DESTINATION}")
 cmake_path(NORMAL_PATH dest)
+string(REGEX REPLACE "/$" "" dest "${dest}")
 set(manifest "${dest}/.bbspack-installed")
 file(MAKE_DIRECTORY "${dest}")
 
