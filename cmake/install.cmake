@@ -53,10 +53,13 @@ foreach(page ${BBSPACK_MAN_PAGES} infoview2.6)
       COMMAND ${CMAKE_COMMAND} -E echo ".so man6/infoview.6" > ${out}
       COMMENT "Writing man page ${page}" VERBATIM)
   else()
+    # The source gets the release and the state directory filled in first.
+    set(source ${PROJECT_BINARY_DIR}/man-source/${page}.scd)
+    configure_file(${PROJECT_SOURCE_DIR}/man/${page}.scd ${source} @ONLY)
     add_custom_command(OUTPUT ${out}
       COMMAND ${CMAKE_COMMAND} -E make_directory ${BBSPACK_MAN_DIR}
-      COMMAND sh -c "\"$0\" < \"$1\" > \"$2\"" ${SCDOC_PROGRAM} ${PROJECT_SOURCE_DIR}/man/${page}.scd ${out}
-      DEPENDS ${PROJECT_SOURCE_DIR}/man/${page}.scd
+      COMMAND sh -c "\"$0\" < \"$1\" > \"$2\"" ${SCDOC_PROGRAM} ${source} ${out}
+      DEPENDS ${source}
       COMMENT "Writing man page ${page}" VERBATIM)
   endif()
   # Installed compressed, as Debian does (man reads both).
@@ -72,6 +75,8 @@ add_custom_target(man_pages ALL DEPENDS ${man_outputs})
 # --- licences: the pack's and those of the third-party assets it installs ----
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/infoview/data/FONT-LICENSE.txt
   DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The sysop's guides (docs/*.md, docs/boards/*.md), which the man pages name.
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR} FILES_MATCHING PATTERN "*.md")
 if(BBSPACK_LAYOUT STREQUAL system)
   # Debian's machine-readable copyright file names every licence of the package.
   install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})

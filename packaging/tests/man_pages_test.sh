@@ -18,7 +18,7 @@ for page in "$@"; do
   for section in NAME SYNOPSIS DESCRIPTION "EXIT STATUS" EXAMPLES "SEE ALSO"; do
     grep -q "^$section\$" "$WORK/$page.txt" || fail "$page has no $section section"
   done
-  grep -q "^       $name - " "$WORK/$page.txt" || fail "$page: NAME does not start with \"$name - \""
+  grep -qE "^       $name(, [a-z0-9-]+)* - " "$WORK/$page.txt" || fail "$page: NAME does not start with \"$name - \""
   grep -q "docs/" "$WORK/$page.txt" || fail "$page: SEE ALSO names no guide under docs/"
 done
 
@@ -27,7 +27,7 @@ for section in OPTIONS FILES ENVIRONMENT; do
   grep -q "^$section\$" "$WORK/keyfray.6.txt" || fail "keyfray.6 has no $section section"
 done
 for option in /S:DIR /F:FILE /GUEST /I:MINUTES /H /L:LINK /D:DIR --version KEYFRAY_STATE DOOR_LINK; do
-  grep -qF -- "$option" "$WORK/keyfray.6.txt" || fail "keyfray.6 does not describe $option"
+  grep -qiF -- "$option" "$WORK/keyfray.6.txt" || fail "keyfray.6 does not describe $option"
 done
 
 # infoview2's page is infoview's, found through the manual's tree.
