@@ -117,6 +117,8 @@ include(CPack)
 if(BBSPACK_TESTS)
   add_test(NAME man_pages COMMAND ${PROJECT_SOURCE_DIR}/packaging/tests/man_pages_test.sh
     ${BBSPACK_MAN_DIR} ${BBSPACK_MAN_PAGES})
+  add_test(NAME install_keeps_edits COMMAND ${PROJECT_SOURCE_DIR}/packaging/tests/upgrade_test.sh
+    ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
   add_test(NAME package_deb COMMAND ${PROJECT_SOURCE_DIR}/packaging/tests/package_test.sh
     ${PROJECT_BINARY_DIR} ${PROJECT_VERSION})
   set_tests_properties(package_deb PROPERTIES TIMEOUT 300)
