@@ -83,11 +83,22 @@ if [ "$MODE" = version ]; then
 fi
 
 # A caller's round with the installed door: the state directory gets the
-# table and the log, the shipped data stays as installed.
+# table and the log, the shipped data stays as installed. As root the door
+# runs as a board's door user would: not root, a member of the group bbspack.
 find "$ROOT/usr/share/bbspack" -type f -exec sha256sum {} + | sort > "$WORK/shipped.before"
 mkdir -p "$WORK/drop"
-word="$(python3 "$HERE/keyfray_round.py" "$KEYFRAY" "$WORK/drop" "/S:$STATE")" || fail "the round (saw \"$word\")"
+as_door_user=()
+if [ "$(id -u)" -eq 0 ]; then
+  chmod 755 "$WORK"
+  chmod 777 "$WORK/drop"
+  as_door_user=(setpriv --reuid=nobody --regid=nogroup --groups="$gid" -- env PATH=/usr/bin:/bin)
+fi
+word="$("${as_door_user[@]}" python3 "$HERE/keyfray_round.py" "$KEYFRAY" "$WORK/drop" "/S:$STATE")" \
+  || fail "the round (saw \"$word\")"
 [ "$(stat -c %s "$STATE/scores.dat")" -eq 560 ] || fail "no score table in the state directory"
+if [ "$(id -u)" -eq 0 ]; then
+  [ "$(stat -c %g "$STATE/keyfray.log")" = "$gid" ] || fail "the log does not belong to the group bbspack"
+fi
 grep -q "Pat Caller scored 0 points" "$STATE/keyfray.log" || fail "no log entry in the state directory"
 find "$ROOT/usr/share/bbspack" -type f -exec sha256sum {} + | sort | cmp -s - "$WORK/shipped.before" \
   || fail "the round changed the shipped data"
