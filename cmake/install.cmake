@@ -78,27 +78,33 @@ install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/infoview/data/
 # The sysop's guides (docs/*.md, docs/boards/*.md), which the man pages name.
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR} FILES_MATCHING PATTERN "*.md")
 if(BBSPACK_LAYOUT STREQUAL system)
-  # Debian's machine-readable copyright file names every licence of the package.
+  # Debian's machine-readable copyright file names every licence of the
+  # package; its changelog is the pack's release notes, compressed.
   install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/packaging/changelog.gz
+    COMMAND ${GZIP_PROGRAM} -9n -c ${PROJECT_SOURCE_DIR}/packaging/changelog > ${PROJECT_BINARY_DIR}/packaging/changelog.gz
+    DEPENDS ${PROJECT_SOURCE_DIR}/packaging/changelog VERBATIM)
+  add_custom_target(package_changelog ALL DEPENDS ${PROJECT_BINARY_DIR}/packaging/changelog.gz)
+  install(FILES ${PROJECT_BINARY_DIR}/packaging/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
 endif()
 
 # --- the .deb: ./run package (cpack -G DEB in the build directory) -----------
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME bbspack)
 set(CPACK_PACKAGE_VENDOR "The bbspack authors")
-set(CPACK_PACKAGE_CONTACT "The bbspack authors <sysop@localhost>")
+set(BBSPACK_MAINTAINER "bbspack maintainers <maintainers@bbspack.org>" CACHE STRING "The .deb's Maintainer field")
+set(CPACK_PACKAGE_CONTACT "${BBSPACK_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "BBS door pack: keyfray typing duel, info readers, page archives")
-set(CPACK_PACKAGE_DESCRIPTION "Eight programs for bulletin-board systems on Linux: keyfray, a typing-duel
-door game over its own door kit; infoview and infoview2, smooth-scrolling info-file
-readers with music; intro3d, a 3D intro; mk-dck and un-dck, page archives for the
-SiteDeck door; sdconfig, its configuration form; door2exit, a DOOR.SYS to
-EXITINFO.BBS converter.")
+set(CPACK_PACKAGE_DESCRIPTION "Eight programs for bulletin-board systems on Linux: keyfray, a
+typing-duel door game over its own door kit; infoview and infoview2,
+smooth-scrolling info-file readers with music; intro3d, a 3D intro;
+mk-dck and un-dck, page archives for the SiteDeck door; sdconfig, its
+configuration form; door2exit, a DOOR.SYS to EXITINFO.BBS converter.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)  # bbspack_<version>_<arch>.deb
-set(CPACK_DEBIAN_PACKAGE_SECTION games)
+set(CPACK_DEBIAN_PACKAGE_SECTION comm)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://localhost/bbspack")
 # The runtime libraries (ncurses, SDL2, AdPlug, libpng, libstdc++) as
 # dpkg-shlibdeps finds them in the stripped programs; the tests are not packaged.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
