@@ -40,6 +40,7 @@ if [ "$MODE" = contents ]; then
     /usr/share/man/man6/intro3d.6.gz /usr/share/man/man1/mk-dck.1.gz /usr/share/man/man1/un-dck.1.gz
     /usr/share/man/man1/sdconfig.1.gz /usr/share/man/man1/door2exit.1.gz
     /usr/share/doc/bbspack/copyright /usr/share/doc/bbspack/LICENSE /usr/share/doc/bbspack/FONT-LICENSE.txt
+    /usr/share/doc/bbspack/changelog.gz /usr/share/doc/bbspack/keyfray.md /usr/share/doc/bbspack/install.md
   )
   for f in "${expected[@]}"; do grep -qx "$f" "$WORK/files" || fail "the package lacks $f"; done
   [ "$(grep -c '^/usr/bin/.' "$WORK/files")" -eq 8 ] || fail "bin/ holds more than the eight programs"
