@@ -161,6 +161,7 @@ void DoorInit() {
   s.lastClock = {now.hour, now.minute, now.second, now.hundredths};
   s.portGiven = false;
   s.dropPath.clear();
+  s.stateDirectory.clear();
   s.chatActive = false;
   s.sysopBusy = false;
   s.statusPage = 1;
@@ -206,6 +207,9 @@ void DoorInit() {
       case 'D':
         s.dropPath = value;
         EndWithSeparator(s.dropPath);
+        break;
+      case 'S':
+        s.stateDirectory = value;
         break;
       case 'L':
         // The board names the caller's link itself: no DORINFO port is needed.

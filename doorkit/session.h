@@ -29,6 +29,7 @@ struct DoorSession {
   void setTimeLeft(std::uint16_t v) { exitInfo.setTimeLeft(v); }
 
   ShortString dropPath;        // drop-file directory, empty = current; ends in the separator when set
+  std::string stateDirectory;  // /S: option: where the door keeps its own files; empty = not given
   bool testMode = false;       // "!": local test, no drop files, no write-back
   std::int16_t nodeNumber = 0; // 1..255
   bool localMode = false;      // no link: nothing goes to the caller

@@ -110,9 +110,18 @@ void ResetGameState();
 
 void SetColors(int fg, int bg);
 void WriteAt(int col, int row, std::string_view text);
-// The directory the game's files live in (the program's own), ending in "/".
+// The directory of the program, ending in "/".
 std::string ProgramDirectory();
-// ProgramDirectory() + name.
+// Where the shipped data (word list, screens) is, ending in "/": beside the
+// program, or ../share/bbspack/ from it in a system install.
+std::string SharedDataDirectory();
+// Where the state (score tables, their locks, the log) is kept, ending in "/":
+// /S:DIR, else $KEYFRAY_STATE, else the system state directory in a system
+// install, else beside the program.
+std::string StateDirectory();
+// The path of one of the game's files: the state directory's copy when there is
+// one (a sysop's edited KEYFRAY.DAT wins over the shipped one), else the
+// shipped file, else the name in the state directory (a file to create).
 std::string GameFile(std::string_view name);
 // Only a..z change.
 ShortString UpperCase(std::string_view text);

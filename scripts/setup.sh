@@ -6,16 +6,24 @@ set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${BBSPACK_BUILD_DIR:-$ROOT/build}"
 
-PACKAGES=(
-  g++ clang cmake ninja-build pkg-config python3
-  libgtest-dev libgmock-dev libbenchmark-dev
+# What building, installing and packaging the pack needs (./run install, ./run package).
+BUILD_PACKAGES=(
+  g++ cmake ninja-build pkg-config python3
   libncurses-dev libsdl2-dev libadplug-dev libbinio-dev libpng-dev
-  xvfb xauth tmux
+  scdoc dpkg-dev
 )
+# What the tests need on top of that (./test, ./run).
+TEST_PACKAGES=(
+  clang libgtest-dev libgmock-dev libbenchmark-dev
+  xvfb xauth tmux man-db groff-base
+)
+PACKAGES=("${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}")
 
+# install_missing [PACKAGE...]: the packages given, or all of PACKAGES.
 install_missing() {
   local missing=() p
-  for p in "${PACKAGES[@]}"; do
+  [ $# -gt 0 ] || set -- "${PACKAGES[@]}"
+  for p in "$@"; do
     if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
       missing+=("$p")
     fi
