@@ -9,7 +9,7 @@ BUILD="${BBSPACK_BUILD_DIR:-$ROOT/build}"
 PACKAGES=(
   g++ clang cmake ninja-build pkg-config python3
   libgtest-dev libgmock-dev libbenchmark-dev
-  libncurses-dev libsdl2-dev libadplug-dev libbinio-dev libpng-dev
+  libncurses-dev libsdl2-dev libasound2-dev libadplug-dev libbinio-dev libpng-dev
   xvfb xauth tmux
 )
 

@@ -32,7 +32,11 @@ TEST(VgaWindow, KeysBecomeScanCodesAndClosingIsEsc) {
   std::string error;
   ASSERT_TRUE(VgaStartWindow("vga window test", error)) << error;
   std::vector<std::uint8_t> seen;
-  SetKeyboardVector([&] { seen.push_back(PortIn(0x60)); });
+  std::vector<std::uint64_t> atNs;
+  SetKeyboardVector([&] {
+    seen.push_back(PortIn(0x60));
+    atNs.push_back(VgaBeamNs());
+  });
   PushKey(SDL_KEYDOWN, SDL_SCANCODE_UP);
   PushKey(SDL_KEYUP, SDL_SCANCODE_UP);
   PushKey(SDL_KEYDOWN, SDL_SCANCODE_KP_8);
@@ -40,13 +44,15 @@ TEST(VgaWindow, KeysBecomeScanCodesAndClosingIsEsc) {
   SDL_Event quit{};
   quit.type = SDL_QUIT;
   SDL_PushEvent(&quit);
-  VgaWaitFrame();
-  VgaWaitFrame();
-  std::uint64_t pressedUs = clock.MonotonicUs();
-  // A tap is held 8 frames before its release arrives.
-  while (seen.size() < 3) VgaWaitFrame();
-  EXPECT_GE(clock.MonotonicUs() - pressedUs, 7 * kVgaFrameNs / 1000);
   for (int i = 0; i < 30; ++i) VgaWaitFrame();
+  // All came at once: each byte after a make two frames after it (the
+  // shortest press a keyboard reports), no longer.
+  ASSERT_EQ(atNs.size(), 7u);
+  for (std::size_t i : {2u, 5u, 6u}) {
+    EXPECT_GE(atNs[i] - atNs[i - 1], 2 * kVgaFrameNs) << i;
+    EXPECT_LT(atNs[i] - atNs[i - 1], 2 * kVgaFrameNs + 2000) << i;
+  }
+  for (std::size_t i : {3u, 4u}) EXPECT_LT(atNs[i] - atNs[i - 1], 2000u) << i;  // a prefix or a break holds nothing back
   EXPECT_EQ(seen, (std::vector<std::uint8_t>{0xE0, 0x48, 0xE0, 0xC8, 0x48, 0x1E, 0x01}));
   VgaShutdown();
 }
