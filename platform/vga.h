@@ -77,8 +77,9 @@ inline constexpr int kDacBytes = 768;
 // Polling 0x3DA is cheap: a program that keeps looking at the status (32
 // looks, by PortIn or WaitInputStatus) without writing a VGA register counts
 // as idle; until its next register write it sees no horizontal blanking, and
-// more than 8 looks within one phase of the frame sleep to the next edge.
-// So an idle poll loop costs a few reads a phase; a busy one stays exact.
+// more than 8 looks within one phase of the frame take the model straight to
+// the next edge. So an idle poll loop costs a few reads a phase; a busy one
+// stays exact. Either way the result depends only on the program's accesses.
 std::uint8_t PortIn(std::uint16_t port);
 void PortOut(std::uint16_t port, std::uint8_t value);
 // A 16-bit OUT: the low byte to port, the high byte to port + 1
@@ -89,11 +90,11 @@ void PortOutW(std::uint16_t port, std::uint16_t value);
 inline constexpr std::uint8_t kStatusDisplayDisabled = 0x01;
 inline constexpr std::uint8_t kStatusRetrace = 0x08;
 // Polls port 0x3DA until (status & mask) != 0 equals set: returns at once if
-// it holds, else sleeps to the first edge where it does (and returns there,
-// even if the sleep wakes late: a retrace lasts only 64 us).
+// it holds (one read), else runs the model to the first edge where it does
+// and returns at exactly that beam time.
 void WaitInputStatus(std::uint8_t mask, bool set);
-// Sleeps until the next start of a vertical retrace (paces a frame loop;
-// what was drawn before it shows in the frame after it).
+// Runs the model to the next start of a vertical retrace (paces a frame
+// loop; what was drawn before it shows in the frame after it).
 void VgaWaitFrame();
 // Delivers what is due at the present beam time (keys, window events).
 void VgaSync();
@@ -146,7 +147,9 @@ void BiosKeyboardHandler();
 // INT 16h AH=01h / 00h: is a key waiting; read one (waiting for it):
 // scan code in the high byte, ASCII (0 for extended keys) in the low byte.
 // Headless on a virtual clock with no queued bytes left, BiosReadKey returns
-// Esc (0x011B) instead of waiting forever.
+// Esc (0x011B) instead of waiting forever. BiosKeyAvailable is also where a
+// program that draws without waiting for the display (intro3d unpaced) has
+// its time: the model is kept within a frame of the outer clock there.
 bool BiosKeyAvailable();
 std::uint16_t BiosReadKey();
 // INT 21h AH=0Ch: empty the type-ahead buffer.
