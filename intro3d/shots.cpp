@@ -1,10 +1,11 @@
 // shots.cpp - intro3d-shots DIR [FRAMES]: runs the intro headless for FRAMES
 // frames (default 50), then the fade, and writes every displayed frame to
-// DIR/frame-NNN.png, plus DIR/sheet.png with frames 0, 3, 6, ... side by side
+// DIR/frame-NNN.png (DIR is made if need be), plus DIR/sheet.png with frames 0, 3, 6, ... side by side
 // (one pixel per pixel), for looking at the picture without a window.
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -51,6 +52,12 @@ int main(int argc, char** argv) {
     }
     const std::string dir = argv[1];
     const int frames = argc > 2 ? std::atoi(argv[2]) : 50;
+    std::error_code error;
+    std::filesystem::create_directories(dir, error);
+    if (error) {
+      std::cerr << "intro3d-shots: cannot make " << dir << ": " << error.message() << '\n';
+      platform::ExitProgram(1);
+    }
     intro3d::HeadlessDevice device(frames > 0 ? frames - 1 : 0);
     device.set_recording(true);
     intro3d::RunIntro(device);

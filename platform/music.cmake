@@ -2,13 +2,15 @@
 # SDL audio, with the register layer that keeps the channel levels.
 pkg_check_modules(MUSIC_ADPLUG REQUIRED IMPORTED_TARGET adplug)
 pkg_check_modules(MUSIC_SDL2 REQUIRED IMPORTED_TARGET sdl2)
+# alsa-lib, only to keep its probe messages off the terminal.
+pkg_check_modules(MUSIC_ALSA REQUIRED IMPORTED_TARGET alsa)
 
 add_library(platform_music STATIC
   ${CMAKE_CURRENT_LIST_DIR}/music.cpp
   ${CMAKE_CURRENT_LIST_DIR}/music_engine.cpp
   ${CMAKE_CURRENT_LIST_DIR}/opl_levels.cpp)
 target_include_directories(platform_music PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(platform_music PUBLIC platform_core PkgConfig::MUSIC_ADPLUG PRIVATE PkgConfig::MUSIC_SDL2)
+target_link_libraries(platform_music PUBLIC platform_core PkgConfig::MUSIC_ADPLUG PRIVATE PkgConfig::MUSIC_SDL2 PkgConfig::MUSIC_ALSA)
 bbspack_warnings(platform_music)
 
 if(BBSPACK_TESTS)

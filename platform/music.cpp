@@ -4,8 +4,11 @@
 #include "platform/music.h"
 
 #include <SDL.h>
+#include <alsa/asoundlib.h>
+#include <errno.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -79,8 +82,22 @@ void AudioCallback(void* userdata, Uint8* stream, int len) {
   kit.engine->Render(reinterpret_cast<std::int16_t*>(stream), frames, !kit.polled);
 }
 
+// alsa-lib reports every failed probe on stderr ("ALSA lib ... cannot find
+// card"); on a machine without sound that is a screenful of noise. One line
+// of our own says it instead.
+void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+void ReportNoSound() {
+  std::fprintf(stderr, "%s: no sound device (%s); the music plays silently\n", program_invocation_short_name,
+               SDL_GetError());
+}
+
 bool OpenDevice(Kit& kit) {
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+  snd_lib_error_set_handler(IgnoreAlsaError);
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    ReportNoSound();
+    return false;
+  }
   kit.audioInitialised = true;
   SDL_AudioSpec want{};
   want.freq = kSampleRate;
@@ -92,6 +109,7 @@ bool OpenDevice(Kit& kit) {
   SDL_AudioSpec have{};
   kit.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
   if (kit.device == 0) {
+    ReportNoSound();
     kit.CloseDevice();
     return false;
   }

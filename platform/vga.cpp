@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstring>
 #include <deque>
-#include <sys/prctl.h>
 #include <utility>
 
 #include "platform/clock.h"
@@ -98,15 +97,20 @@ struct Device {
   std::uint8_t cursorStart = 0x0D, cursorEnd = 0x0E;
   int cursorRow = 0, cursorColumn = 0;
 
-  // Frame clock: frame f is displayed from originUs + f * frame on; its
-  // retrace starts at line 412. retracesDone counts the retraces latched.
-  std::uint64_t originUs = 0;
+  // Beam time: the model's own clock, in nanoseconds since it started. Only
+  // the program moves it (port accesses, waits, sleeps through the model's
+  // clock); frame f is displayed from f * frame on, its retrace starts at
+  // line 412. retracesDone counts the retraces latched.
+  std::uint64_t beamNs = 0;
   std::uint64_t retracesDone = 0;
   std::uint64_t framesShown = 0;  // frames whose display has started
   VgaFrameState latchedCrtc;      // the CRTC values latched at the last retrace
-  // Port accesses take bus time: the model's time runs ahead of the clock
-  // by what they cost until the program next sleeps.
-  std::uint64_t ioNs = 0;
+  // The clock outside the model (real, or a test's virtual one): frame f is
+  // shown at originUs + f * frame on it. previousClock is what SetClock
+  // replaced when the model's clock went in.
+  Clock* outer = nullptr;
+  Clock* previousClock = nullptr;
+  std::uint64_t originUs = 0;
   // Status polling without register writes in between: after kQuietAfter
   // observations the program is idle; its status view drops the horizontal
   // blanking and repeated looks within one phase sleep to the next edge.
@@ -118,10 +122,7 @@ struct Device {
   std::uint8_t keyboardData = 0;
   std::uint8_t keyboardControl = 0x1C;
   std::deque<std::pair<std::uint64_t, std::uint8_t>> keyQueue;
-  std::uint64_t keyHoldUntilUs = 0;
-  std::array<std::uint64_t, 128> windowMakeUs{};  // when each key's last make from the window arrives
-  std::array<bool, 128> windowKeyDown{};
-  std::uint64_t windowNotBeforeUs = 0;
+  std::uint64_t keyHoldUntilUs = 0;  // model time before which no byte follows a make
   bool windowClosed = false;  // the user closed the window: Esc stays down
   KeyboardHandler keyboardVector;
   std::deque<std::uint16_t> biosBuffer;
@@ -132,15 +133,15 @@ struct Device {
   Presenter presenter = Presenter::kNone;
   HeadlessOptions headless;
   std::vector<VgaFrame> frames;
+  VgaFrameHook frameHook;
   bool syncing = false;
-  std::uint64_t nextWindowPollUs = 0;
+  std::uint64_t nextWindowPollUs = 0;  // on the outer clock
   bool haveLast = false;
   bool lastUsesBlink = false;
   VgaFrameState lastState;
   std::vector<std::uint8_t> lastMemory;
   int lastWidth = 0, lastHeight = 0;
   std::shared_ptr<const std::vector<std::uint32_t>> lastPixels;
-  bool lastPixelsFresh = false;
   std::shared_ptr<std::vector<std::uint32_t>> windowPixels;  // composed text pictures for the window
 };
 
@@ -149,20 +150,35 @@ Device& Dev() {
   return device;
 }
 
-std::uint64_t NowUs() { return GetClock().MonotonicUs(); }
-
 constexpr std::uint64_t kPortAccessNs = 500;  // one I/O bus cycle on the card
 constexpr std::uint64_t kHorizontalBlankNs = 6000;  // the end of each displayed line
 constexpr int kQuietAfter = 32;
-constexpr std::uint64_t kShortestPressUs = 8 * kVgaFrameNs / 1000;  // about 0.11 s
 constexpr int kQuietLooksPerPhase = 8;
+// A key's make and the next byte come at least this far apart: the shortest
+// press a keyboard reports (switch travel and debouncing), two frames.
+constexpr std::uint64_t kShortestPressNs = 2 * kVgaFrameNs;
+constexpr std::uint64_t kNever = ~std::uint64_t{0};
 
-// Nanoseconds since the model started, on the model's time line.
-std::uint64_t ElapsedNs(const Device& d) {
-  std::uint64_t now = NowUs();
-  std::uint64_t clockNs = now > d.originUs ? (now - d.originUs) * 1000 : 0;
-  return std::max(clockNs, d.ioNs);
-}
+// The model's clock: the program's time while the model runs. It reads the
+// beam time and sleeps by running the model forward; the time of day comes
+// from the clock outside.
+class ModelClock final : public Clock {
+ public:
+  TimeOfDay Now() override;
+  CalendarDate Today() override;
+  std::uint64_t MonotonicUs() override;
+  void SleepUs(std::uint64_t us) override;
+  bool IsVirtual() const override;
+};
+
+ModelClock gModelClock;
+
+// The clock outside the model (the program's own once the model has stopped).
+Clock& Outer(const Device& d) { return d.outer ? *d.outer : GetClock(); }
+
+// Model time (ns since the start) of a time on the model's microsecond scale.
+std::uint64_t ModelNsOfUs(const Device& d, std::uint64_t us) { return us > d.originUs ? (us - d.originUs) * 1000 : 0; }
+
 
 std::uint64_t RetraceStartNs(std::uint64_t frame) {
   return frame * kVgaFrameNs + std::uint64_t{kVgaRetraceStartLine} * kVgaLineNs;
@@ -205,10 +221,6 @@ std::uint64_t NextEdgeNs(std::uint64_t ns, bool horizontalBlanking) {
   int phase = PhaseOf(ns);
   if (phase == 3) return frameStart + kVgaFrameNs;
   return frameStart + std::uint64_t(kPhaseStartLine[phase + 1]) * kVgaLineNs;
-}
-
-void SleepToNs(const Device& d, std::uint64_t ns) {
-  GetClock().SleepUntilUs(d.originUs + (ns + 999) / 1000);
 }
 
 VgaFrameState LatchState(const Device& d, std::uint64_t frameNumber) {
@@ -266,25 +278,31 @@ bool NeedPixels(const Device& d) {
          (d.presenter == Presenter::kHeadless && (d.headless.keepPixels || !d.headless.pngDirectory.empty()));
 }
 
-// Latches one frame (the one displayed after retrace index) and hands it on.
-void LatchFrame(Device& d, std::uint64_t frameNumber, bool presentNow) {
+void QueueWindowBytes(Device& d, const std::vector<std::uint8_t>& bytes, bool closed);
+
+// Shows frame frameNumber, whose display starts now in the model: composes
+// it (when a presenter needs the picture), waits on the outer clock for its
+// slot, and hands it to the window, the recorder and the hook. None of this
+// takes model time, however long it takes on the outer clock.
+void ShowFrame(Device& d, std::uint64_t frameNumber) {
   // The CRTC values come from the retrace before; the DAC and the memory
   // are read as the display starts.
-  VgaFrameState state = d.latchedCrtc;
+  VgaFrame frame;
+  frame.number = frameNumber;
+  VgaFrameState& state = frame.state;
+  state = d.latchedCrtc;
   state.blinkOn = ((frameNumber >> 4) & 1) == 0;  // 16 frames on, 16 off
   state.dac = d.dac;
   state.mode = d.mode;
-  if (d.presenter == Presenter::kWindow && state.mode == 0x13) {
+  std::memcpy(frame.textRow0.data(), d.text.data(), frame.textRow0.size());
+  bool windowMode13 = d.presenter == Presenter::kWindow && state.mode == 0x13;
+  bool changed = true;
+  if (windowMode13) {
     // The window draws mode 13h straight from the memory and finds what
     // changed itself; a later text picture is composed afresh.
-    if (presentNow) vga_detail::WindowPresentMode13(state, d.mode13);
     d.haveLast = false;
     d.lastPixels.reset();
-    d.lastPixelsFresh = false;
-    return;
-  }
-  bool changed = true;
-  if (NeedPixels(d)) {
+  } else if (NeedPixels(d)) {
     changed = !d.haveLast || !SameState(state, d.lastState, d.lastUsesBlink) || !SameMemory(d, d.lastMemory);
     if (changed) {
       d.lastUsesBlink = ShowsBlinkingCell(state, d.text);
@@ -301,125 +319,135 @@ void LatchFrame(Device& d, std::uint64_t frameNumber, bool presentNow) {
       MemorySnapshot(d, d.lastMemory);
       d.lastState = state;
       d.haveLast = true;
-      d.lastPixelsFresh = true;
     }
+    frame.width = d.lastWidth;
+    frame.height = d.lastHeight;
+    frame.pixels = d.lastPixels;
   }
-  if (d.presenter == Presenter::kHeadless) {
+  // The frame's slot: its display start on the outer clock, 70.09 times a second.
+  Outer(d).SleepUntilUs(d.originUs + (frameNumber * kVgaFrameNs + 999) / 1000);
+  frame.shownUs = Outer(d).MonotonicUs();
+  if (d.presenter == Presenter::kWindow) {
+    if (windowMode13)
+      vga_detail::WindowPresentMode13(state, d.mode13);
+    else if (changed && d.lastPixels)
+      vga_detail::WindowPresent(d.lastWidth, d.lastHeight, *d.lastPixels);
+  } else if (d.presenter == Presenter::kHeadless) {
     if (changed && !d.headless.pngDirectory.empty() && d.lastPixels) {
       char name[32];
       std::snprintf(name, sizeof name, "/frame-%06llu.png", static_cast<unsigned long long>(frameNumber));
       WritePng(d.headless.pngDirectory + name, d.lastWidth, d.lastHeight, *d.lastPixels);
     }
-    if (d.headless.record) {
-      VgaFrame frame;
-      frame.number = frameNumber;
-      frame.state = state;
-      std::memcpy(frame.textRow0.data(), d.text.data(), frame.textRow0.size());
-      if (d.headless.keepPixels) {
-        frame.width = d.lastWidth;
-        frame.height = d.lastHeight;
-        frame.pixels = d.lastPixels;
-      }
-      d.frames.push_back(std::move(frame));
-    }
-  } else if (d.presenter == Presenter::kWindow && presentNow && d.lastPixelsFresh && d.lastPixels) {
-    vga_detail::WindowPresent(d.lastWidth, d.lastHeight, *d.lastPixels);
-    d.lastPixelsFresh = false;
   }
-}
-
-void DeliverKeys(Device& d) {
-  std::uint64_t now = d.originUs + ElapsedNs(d) / 1000;
-  while (!d.keyQueue.empty() && d.keyQueue.front().first <= now && now >= d.keyHoldUntilUs) {
-    std::uint8_t byte = d.keyQueue.front().second;
-    d.keyQueue.pop_front();
-    d.keyboardData = byte;
-    if (byte < 0x80) d.keyHoldUntilUs = now + 2 * kVgaFrameNs / 1000;
-    if (d.keyboardVector) d.keyboardVector();
-    if (byte < 0x80) break;
-  }
-  // A closed window holds Esc down: should the program overwrite the port,
-  // the key repeats (as a held key's typematic does), so the program ends.
-  if (d.windowClosed && d.keyQueue.empty() && now >= d.keyHoldUntilUs && d.keyboardData != 0x01) {
-    d.keyboardData = 0x01;
-    d.keyHoldUntilUs = now + 2 * kVgaFrameNs / 1000;
-    if (d.keyboardVector) d.keyboardVector();
-  }
-}
-
-void CatchUp() {
-  Device& d = Dev();
-  if (d.syncing) return;
-  d.syncing = true;
-  if (d.presenter == Presenter::kWindow && NowUs() >= d.nextWindowPollUs) {
-    d.nextWindowPollUs = NowUs() + 1000;  // at most once a millisecond
+  if (d.frameHook) d.frameHook(frame);
+  if (d.presenter == Presenter::kWindow) {
+    // Keys that came while the frame waited for its slot enter at its start.
     std::vector<std::uint8_t> bytes;
     bool closed = false;
     vga_detail::WindowPoll(bytes, closed);
-    std::uint64_t now = NowUs();
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-      // A press shorter than kShortestPressUs (a quick tap, a remote desktop
-      // sending press and release together) is held that long; an 0xE0
-      // prefix goes with the code after it.
-      bool prefixed = bytes[i] == 0xE0 && i + 1 < bytes.size();
-      std::uint8_t b = bytes[prefixed ? i + 1 : i];
-      std::uint64_t at = std::max(now, d.windowNotBeforeUs);
-      if (b >= 0x80 && b != 0xE0) {
-        at = std::max(at, d.windowMakeUs[b & 0x7F] + kShortestPressUs);
-        d.windowKeyDown[b & 0x7F] = false;
-      } else if (b != 0xE0 && !d.windowKeyDown[b]) {  // a first make, not a typematic repeat
-        d.windowMakeUs[b] = at;
-        d.windowKeyDown[b] = true;
-      }
-      d.windowNotBeforeUs = at;
-      if (prefixed) d.keyQueue.emplace_back(at, std::uint8_t{0xE0});
-      d.keyQueue.emplace_back(at, b);
-      if (prefixed) ++i;
-    }
-    if (closed) {
-      d.keyQueue.emplace_back(std::max(now, d.windowNotBeforeUs), std::uint8_t{0x01});  // Esc pressed
-      d.windowClosed = true;
-    }
+    QueueWindowBytes(d, bytes, closed);
+    d.nextWindowPollUs = Outer(d).MonotonicUs() + 1000;
   }
-  std::uint64_t ns = ElapsedNs(d);
+  if (d.presenter == Presenter::kHeadless && d.headless.record) {
+    if (!d.headless.keepPixels) frame.pixels.reset();
+    d.frames.push_back(std::move(frame));
+  }
+}
+
+// When the next key byte is due, in model time (kNever: none).
+std::uint64_t NextKeyNs(const Device& d) {
+  std::uint64_t holdNs = ModelNsOfUs(d, d.keyHoldUntilUs);
+  if (!d.keyQueue.empty()) return std::max(ModelNsOfUs(d, d.keyQueue.front().first), holdNs);
+  // A closed window holds Esc down: should the program overwrite the port,
+  // the key repeats (as a held key's typematic does), so the program ends.
+  if (d.windowClosed && d.keyboardData != 0x01) return holdNs;
+  return kNever;
+}
+
+// Puts the next key byte at port 0x60 and runs the keyboard interrupt.
+void DeliverKey(Device& d) {
+  std::uint8_t byte = 0x01;
+  if (!d.keyQueue.empty()) {
+    byte = d.keyQueue.front().second;
+    d.keyQueue.pop_front();
+  }
+  d.keyboardData = byte;
+  if (byte < 0x80) d.keyHoldUntilUs = d.originUs + (d.beamNs + kShortestPressNs + 999) / 1000;
+  if (d.keyboardVector) d.keyboardVector();
+}
+
+// Runs the model to model time ns: latches each retrace, shows each frame
+// and delivers each key byte at its own time on the way.
+void RunTo(Device& d, std::uint64_t ns) {
+  bool nested = std::exchange(d.syncing, true);
   for (;;) {
     std::uint64_t retrace = RetraceStartNs(d.retracesDone);
     std::uint64_t display = (d.framesShown + 1) * kVgaFrameNs;
-    if (std::min(retrace, display) > ns) break;
-    if (retrace < display) {
+    std::uint64_t key = nested ? kNever : NextKeyNs(d);
+    std::uint64_t at = std::min({retrace, display, key});
+    if (at > ns) break;
+    d.beamNs = std::max(d.beamNs, at);
+    if (retrace == at) {
       d.latchedCrtc = LatchState(d, d.retracesDone + 1);
       ++d.retracesDone;
-    } else {
-      LatchFrame(d, d.framesShown + 1, (d.framesShown + 2) * kVgaFrameNs > ns);
+    } else if (display == at) {
       ++d.framesShown;
+      ShowFrame(d, d.framesShown);
+    } else {
+      DeliverKey(d);  // the handler's port accesses take model time too
     }
   }
-  DeliverKeys(d);
-  d.syncing = false;
+  d.beamNs = std::max(d.beamNs, ns);
+  d.syncing = nested;
 }
 
-// One look at the status by a polling program. Returns the status and
-// whether the program counts as idle (see Device::observationsSinceWrite).
+// Window key bytes enter the model at its present time: the frame they
+// arrive in. A close presses Esc and holds it down.
+void QueueWindowBytes(Device& d, const std::vector<std::uint8_t>& bytes, bool closed) {
+  std::uint64_t now = d.originUs + d.beamNs / 1000;
+  for (std::uint8_t b : bytes) d.keyQueue.emplace_back(std::max(now, d.keyQueue.empty() ? 0 : d.keyQueue.back().first), b);
+  if (closed) {
+    d.keyQueue.emplace_back(d.keyQueue.empty() ? now : std::max(now, d.keyQueue.back().first), std::uint8_t{0x01});
+    d.windowClosed = true;
+  }
+}
+
+// Brings the model up to its present time: window events (at most once a
+// millisecond on the outer clock, besides those at each frame) and whatever
+// falls due by now.
+void CatchUp() {
+  Device& d = Dev();
+  if (d.syncing) return;
+  if (d.presenter == Presenter::kWindow && Outer(d).MonotonicUs() >= d.nextWindowPollUs) {
+    d.nextWindowPollUs = Outer(d).MonotonicUs() + 1000;
+    std::vector<std::uint8_t> bytes;
+    bool closed = false;
+    vga_detail::WindowPoll(bytes, closed);
+    QueueWindowBytes(d, bytes, closed);
+  }
+  RunTo(d, d.beamNs);
+}
+
+// One look at the status by a polling program, at the present beam time.
+// Returns the status and whether the program counts as idle (see
+// Device::observationsSinceWrite).
 std::uint8_t ObserveStatus(Device& d, bool& quiet) {
   if (d.observationsSinceWrite < kQuietAfter) ++d.observationsSinceWrite;
   quiet = d.observationsSinceWrite >= kQuietAfter;
-  std::uint64_t ns = ElapsedNs(d);
   if (quiet) {
-    std::int64_t phase = PhaseId(ns);
+    std::int64_t phase = PhaseId(d.beamNs);
     if (phase != d.quietPhase) {
       d.quietPhase = phase;
       d.quietPhaseLooks = 0;
     } else if (++d.quietPhaseLooks > kQuietLooksPerPhase) {
       // Spinning within one phase: nothing can change before the next edge,
-      // and the poller sees the state at that edge even if it wakes late.
-      ns = NextEdgeNs(ns, false);
-      SleepToNs(d, ns);
-      CatchUp();
-      d.quietPhase = PhaseId(ns);
+      // so the model goes straight there.
+      RunTo(d, NextEdgeNs(d.beamNs, false));
+      d.quietPhase = PhaseId(d.beamNs);
       d.quietPhaseLooks = 0;
     }
   }
-  return StatusAt(ns, !quiet);
+  return StatusAt(d.beamNs, !quiet);
 }
 
 // A register write: the program is busy, its polls are exact again.
@@ -428,7 +456,9 @@ void NoteRegisterWrite(Device& d) {
   d.quietPhase = -1;
 }
 
-void PortAccess(Device& d) { d.ioNs = ElapsedNs(d) + kPortAccessNs; }
+// The bus time of one port access.
+void PortAccess(Device& d) { d.beamNs += kPortAccessNs; }
+
 
 void WriteCrtc(Device& d, std::uint8_t index, std::uint8_t value) {
   if (index >= kCrtcRegisters) return;
@@ -440,33 +470,60 @@ void WriteCrtc(Device& d, std::uint8_t index, std::uint8_t value) {
   d.crtc[index] = value;
 }
 
+// Puts the model's clock in place of the program's clock (once), so the
+// program's sleeps and readings of the time run on beam time.
+void InstallModelClock(Device& d) {
+  if (&GetClock() == &gModelClock) return;
+  d.outer = &GetClock();
+  d.previousClock = SetClock(&gModelClock);
+}
+
+// Gives the program its clock back, brought up to the model's time.
+void RemoveModelClock(Device& d) {
+  if (&GetClock() != &gModelClock) return;
+  d.outer->SleepUntilUs(d.originUs + d.beamNs / 1000);
+  SetClock(d.previousClock);
+}
+
 void ResetDevice(Device& d) {
-  // Sleeps to frame edges need to be precise: the retrace lasts 64 us.
-  if (!GetClock().IsVirtual()) prctl(PR_SET_TIMERSLACK, 1000UL, 0UL, 0UL, 0UL);
+  if (&GetClock() == &gModelClock) d.outer->SleepUntilUs(d.originUs + d.beamNs / 1000);
+  InstallModelClock(d);
   d.keyQueue.clear();
   d.biosBuffer.clear();
   d.keyboardVector = BiosKeyboardHandler;
   d.keyboardData = 0;
   d.keyHoldUntilUs = 0;
-  d.windowMakeUs.fill(0);
-  d.windowKeyDown.fill(false);
-  d.windowNotBeforeUs = 0;
   d.windowClosed = false;
   d.extendedPrefix = d.shiftLeft = d.shiftRight = d.ctrl = d.alt = false;
   d.frames.clear();
   d.haveLast = false;
   d.lastPixels.reset();
-  d.lastPixelsFresh = false;
-  d.originUs = NowUs();
-  d.nextWindowPollUs = 0;  // a new clock may start before the old one's time
+  d.originUs = d.outer->MonotonicUs();
+  d.nextWindowPollUs = 0;
+  d.beamNs = 0;
   d.retracesDone = 0;
   d.framesShown = 0;
-  d.ioNs = 0;
   d.observationsSinceWrite = 0;
   d.quietPhase = -1;
   d.syncing = false;
   BiosSetMode(0x03);
   d.latchedCrtc = LatchState(d, 0);
+}
+
+TimeOfDay ModelClock::Now() { return Outer(Dev()).Now(); }
+CalendarDate ModelClock::Today() { return Outer(Dev()).Today(); }
+bool ModelClock::IsVirtual() const { return Outer(Dev()).IsVirtual(); }
+
+std::uint64_t ModelClock::MonotonicUs() {
+  CatchUp();
+  const Device& d = Dev();
+  return d.originUs + d.beamNs / 1000;
+}
+
+void ModelClock::SleepUs(std::uint64_t us) {
+  CatchUp();
+  Device& d = Dev();
+  RunTo(d, d.beamNs + us * 1000);
 }
 
 }  // namespace
@@ -575,29 +632,26 @@ void PortOutW(std::uint16_t port, std::uint16_t value) {
 }
 
 void WaitInputStatus(std::uint8_t mask, bool set) {
+  CatchUp();
   Device& d = Dev();
-  for (;;) {
-    CatchUp();
-    bool quiet = false;
-    std::uint8_t status = ObserveStatus(d, quiet);
-    if (((status & mask) != 0) == set) return;
-    // Sleep once, to the first edge at which the wanted state holds.
-    std::uint64_t at = ElapsedNs(d);
-    do at = NextEdgeNs(at, !quiet);
-    while (((StatusAt(at, !quiet) & mask) != 0) != set);
-    // A poller sees the state at the edge; a late wake-up must not miss a
-    // retrace that is only two lines long.
-    SleepToNs(d, at);
-    CatchUp();
+  bool quiet = false;
+  std::uint8_t status = ObserveStatus(d, quiet);
+  if (((status & mask) != 0) == set) {
+    PortAccess(d);
     return;
   }
+  // The poll ends at the first edge at which the wanted state holds: the
+  // model runs there, and the next look at the status sees that position.
+  std::uint64_t at = d.beamNs;
+  do at = NextEdgeNs(at, !quiet);
+  while (((StatusAt(at, !quiet) & mask) != 0) != set);
+  RunTo(d, at);
 }
 
 void VgaWaitFrame() {
+  CatchUp();
   Device& d = Dev();
-  CatchUp();
-  SleepToNs(d, RetraceStartNs(d.retracesDone));
-  CatchUp();
+  RunTo(d, RetraceStartNs(d.retracesDone));
 }
 
 void VgaSync() { CatchUp(); }
@@ -606,6 +660,13 @@ std::uint64_t VgaCurrentFrame() {
   CatchUp();
   return Dev().framesShown;
 }
+
+std::uint64_t VgaBeamNs() {
+  CatchUp();
+  return Dev().beamNs;
+}
+
+void VgaSetFrameHook(VgaFrameHook hook) { Dev().frameHook = std::move(hook); }
 
 // ---- memory and BIOS --------------------------------------------------------------
 
@@ -755,7 +816,13 @@ void BiosKeyboardHandler() {
 
 bool BiosKeyAvailable() {
   CatchUp();
-  return !Dev().biosBuffer.empty();
+  Device& d = Dev();
+  // A program that draws without waiting for the display polls the keys:
+  // its time is the outer clock's, less one frame at most, or its frames
+  // would never come.
+  std::uint64_t outerNs = ModelNsOfUs(d, Outer(d).MonotonicUs());
+  if (outerNs > d.beamNs + kVgaFrameNs) RunTo(d, outerNs - kVgaFrameNs);
+  return !d.biosBuffer.empty();
 }
 
 std::uint16_t BiosReadKey() {
@@ -769,7 +836,7 @@ std::uint16_t BiosReadKey() {
     }
     // Headless on the virtual clock with nothing left to type: never wait forever.
     if (d.presenter != Presenter::kWindow && d.keyQueue.empty() && GetClock().IsVirtual()) return 0x011B;
-    SleepToNs(d, NextEdgeNs(ElapsedNs(d), false));
+    RunTo(d, NextEdgeNs(d.beamNs, false));
   }
 }
 
@@ -811,6 +878,9 @@ void VgaShutdown() {
   Device& d = Dev();
   if (d.presenter == Presenter::kWindow) vga_detail::WindowClose();
   d.presenter = Presenter::kNone;
+  d.frameHook = nullptr;
+  RemoveModelClock(d);
+  d.outer = nullptr;
 }
 
 const std::vector<VgaFrame>& VgaRecordedFrames() {
@@ -819,5 +889,16 @@ const std::vector<VgaFrame>& VgaRecordedFrames() {
 }
 
 void VgaClearRecordedFrames() { Dev().frames.clear(); }
+
+std::string VgaFrameLogLine(const VgaFrame& frame) {
+  std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
+  for (std::uint8_t c : frame.state.dac) hash = (hash ^ c) * 1099511628211ull;
+  char line[160];
+  std::snprintf(line, sizeof line, "frame %llu start %u scan %u compare %u dac %016llx shown %llu",
+                static_cast<unsigned long long>(frame.number), unsigned{frame.state.startAddress},
+                unsigned{frame.state.presetRowScan}, unsigned{frame.state.lineCompare},
+                static_cast<unsigned long long>(hash), static_cast<unsigned long long>(frame.shownUs));
+  return line;
+}
 
 }  // namespace platform

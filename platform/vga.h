@@ -5,8 +5,16 @@
 // The model is one global device, like the card in a PC, used from one
 // thread. Programs talk to it through port reads and writes, the memory
 // windows and a few BIOS calls.
-// Time is the current platform clock (platform::GetClock()), so a
-// VirtualClock drives the frame clock in tests.
+//
+// Beam time. The model runs on its own clock, not on the host's: only the
+// program moves it. Each port access takes 0.5 us of bus time (384 DAC
+// writes do not fit into one retrace, as on a real card); a wait for a
+// status bit (WaitInputStatus, or a loop polling 0x3DA) ends at the exact
+// scan line where the bit changes, and the next look at the status sees that
+// position; a sleep through the program's clock runs the model on by its
+// length. While the model runs, the program's clock (platform::GetClock())
+// is the model's: it reads the beam time and sleeps on it. So the frames a
+// program makes never depend on how fast or how loaded the host is.
 //
 // Frame timing (modes 03h and 13h alike): 449 scan lines of 31.778 us a
 // frame (70.09 Hz). Lines 0-399 are displayed; 400-448 are vertical blanking
@@ -19,15 +27,16 @@
 // written at or after the retrace start one frame later; a DAC write during
 // the blanking shows in the next frame.
 //
-// Each port access takes 0.5 us of bus time on the model's time line (which
-// runs ahead of the clock until the program next sleeps): 384 DAC writes do
-// not fit into one retrace, as on a real card.
+// Presenting. At the display start of frame n the presenter waits on the
+// clock outside the model (real, or a test's virtual one) for the frame's
+// slot, origin + n frames, and shows it: the window draws it, the recorder
+// keeps it or writes it as PNG, the frame hook sees it. Drawing and writing
+// take no model time, so the window, the dump and the record show one and
+// the same frame sequence. The model runs at most a frame ahead of its
+// slots; when the host falls behind, frames are shown late, none is lost.
 //
-// The model catches up with the clock on every call of this interface
-// (ports, BIOS calls, VgaSync): it latches each frame whose edges have
-// passed, delivers due key bytes and serves the window's events. Memory
-// written through TextMemory()/Mode13Memory() is seen at the next latch after
-// such a call.
+// Memory written through TextMemory()/Mode13Memory() is seen by the next
+// frame whose display starts after the next call of this interface.
 #pragma once
 
 #include <array>
@@ -68,8 +77,9 @@ inline constexpr int kDacBytes = 768;
 // Polling 0x3DA is cheap: a program that keeps looking at the status (32
 // looks, by PortIn or WaitInputStatus) without writing a VGA register counts
 // as idle; until its next register write it sees no horizontal blanking, and
-// more than 8 looks within one phase of the frame sleep to the next edge.
-// So an idle poll loop costs a few reads a phase; a busy one stays exact.
+// more than 8 looks within one phase of the frame take the model straight to
+// the next edge. So an idle poll loop costs a few reads a phase; a busy one
+// stays exact. Either way the result depends only on the program's accesses.
 std::uint8_t PortIn(std::uint16_t port);
 void PortOut(std::uint16_t port, std::uint8_t value);
 // A 16-bit OUT: the low byte to port, the high byte to port + 1
@@ -80,14 +90,17 @@ void PortOutW(std::uint16_t port, std::uint16_t value);
 inline constexpr std::uint8_t kStatusDisplayDisabled = 0x01;
 inline constexpr std::uint8_t kStatusRetrace = 0x08;
 // Polls port 0x3DA until (status & mask) != 0 equals set: returns at once if
-// it holds, else sleeps to the first edge where it does (and returns there,
-// even if the sleep wakes late: a retrace lasts only 64 us).
+// it holds (one read), else runs the model to the first edge where it does
+// and returns at exactly that beam time.
 void WaitInputStatus(std::uint8_t mask, bool set);
-// Sleeps until the next start of a vertical retrace (paces a frame loop;
-// what was drawn before it shows in the frame after it).
+// Runs the model to the next start of a vertical retrace (paces a frame
+// loop; what was drawn before it shows in the frame after it).
 void VgaWaitFrame();
-// Catches up with the clock (latch frames, deliver keys, window events).
+// Delivers what is due at the present beam time (keys, window events).
 void VgaSync();
+// The model's time since it started, in nanoseconds (frame n starts at
+// n * kVgaFrameNs).
+std::uint64_t VgaBeamNs();
 
 // ---- memory ----------------------------------------------------------------
 // The 32 KB colour text window: cell i is character byte 2i, attribute 2i+1.
@@ -134,16 +147,19 @@ void BiosKeyboardHandler();
 // INT 16h AH=01h / 00h: is a key waiting; read one (waiting for it):
 // scan code in the high byte, ASCII (0 for extended keys) in the low byte.
 // Headless on a virtual clock with no queued bytes left, BiosReadKey returns
-// Esc (0x011B) instead of waiting forever.
+// Esc (0x011B) instead of waiting forever. BiosKeyAvailable is also where a
+// program that draws without waiting for the display (intro3d unpaced) has
+// its time: the model is kept within a frame of the outer clock there.
 bool BiosKeyAvailable();
 std::uint16_t BiosReadKey();
 // INT 21h AH=0Ch: empty the type-ahead buffer.
 void DosFlushKeyBuffer();
 
-// Queues scan code bytes as if typed at monotonic time atUs (headless runs
-// and tests; the window feeds its own key events). A byte after a make code
-// arrives at least two frames after it, so a poller sees every press. From
-// the window a key is held at least 8 frames (0.11 s), as a finger would.
+// Queues scan code bytes as if typed at time atUs of the program's clock
+// (headless runs and tests). A byte after a make code arrives at least two
+// frames after it, the shortest press a keyboard reports. Key events from
+// the window enter the model at the frame they arrive in (it polls them as
+// it shows each frame), releases too: no longer hold than that.
 void VgaQueueScanCodes(std::uint64_t atUs, std::span<const std::uint8_t> bytes);
 void VgaQueueScanCode(std::uint64_t atUs, std::uint8_t byte);
 
@@ -168,7 +184,16 @@ struct VgaFrame {
   std::array<std::uint8_t, 160> textRow0{};
   int width = 0, height = 0;
   std::shared_ptr<const std::vector<std::uint32_t>> pixels;
+  std::uint64_t shownUs = 0;  // when it was shown, on the clock outside the model
 };
+
+// Called with every frame as its presenter shows it (the window, the
+// recorder), after the frame's slot has come. The picture is there when the
+// presenter composed one (a window's mode 13h frames have none). The hook
+// runs inside the model: it may push SDL events, not call the model.
+// VgaShutdown removes it.
+using VgaFrameHook = std::function<void(const VgaFrame&)>;
+void VgaSetFrameHook(VgaFrameHook hook);
 
 // Composes one picture from a state, text memory (at least 32 KB), a font
 // block (kFontBytes) and the mode 13h buffer: 720 x 400 for text (9-dot
@@ -189,17 +214,26 @@ struct HeadlessOptions {
 // frame 0 starting now on the current clock) and presents headless.
 void VgaStartHeadless(const HeadlessOptions& options = {});
 // Resets the model and opens an SDL2 window (integer-scaled picture in a 4:3
-// area; closing the window presses Esc and holds it down). Returns false, with a message in
-// error, when there is no display to open a window on.
+// area; closing the window presses Esc and holds it down). Returns false,
+// with a message in error, when there is no display to open a window on:
+// none named, or one no server answers (SDL would fall back to its
+// offscreen driver; asked for by SDL_VIDEODRIVER, that driver is used).
 bool VgaStartWindow(const std::string& title, std::string& error);
 // Closes the window (if any) and stops presenting.
 void VgaShutdown();
-// For the programs: BBSPACK_VGA_DUMP=DIR runs headless on the real clock and
-// writes every changed frame to DIR as PNG (BBSPACK_VGA_KEYS="MS:HEX,..."
-// queues scan codes at MS milliseconds, default Esc at 6000); else a window.
-// Without a display prints one line saying so and how to run the program,
-// and ends it with exit code 1.
+// For the programs: BBSPACK_VGA_DUMP=DIR runs headless, paced as the window
+// is, and writes every changed frame to DIR as frame-NNNNNN.png (the frame
+// number; BBSPACK_VGA_KEYS="MS:HEX,..." queues scan codes at MS
+// milliseconds, default Esc at 6000); else a window. BBSPACK_VGA_LOG=FILE
+// writes one line per frame shown (see VgaFrameLogLine). Without a display
+// (none named, or one that no server answers) prints one line saying so and
+// how to run the program, and ends it with exit code 1.
 void VgaStartForProgram(const std::string& programName);
+
+// A frame as one line of text: "frame N start S scan P compare C dac HASH
+// shown US" (HASH: FNV-1a of the 768 DAC bytes, hexadecimal; US: the outer
+// clock's time in microseconds), without a newline.
+std::string VgaFrameLogLine(const VgaFrame& frame);
 
 const std::vector<VgaFrame>& VgaRecordedFrames();
 void VgaClearRecordedFrames();

@@ -2,6 +2,7 @@
 // or with BBSPACK_VGA_DUMP a headless run that writes its frames as PNG.
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -33,6 +34,21 @@ bool QueueKeyScript(const std::string& script, std::uint64_t nowUs) {
   return true;
 }
 
+// BBSPACK_VGA_LOG=FILE: one line per frame shown, for watching the timing.
+void StartFrameLog(const std::string& programName) {
+  auto path = GetEnv("BBSPACK_VGA_LOG");
+  if (!path || path->empty()) return;
+  std::FILE* log = std::fopen(path->c_str(), "w");
+  if (!log) {
+    std::fprintf(stderr, "%s: cannot write the frame log %s (BBSPACK_VGA_LOG)\n", programName.c_str(), path->c_str());
+    ExitProgram(1);
+  }
+  std::shared_ptr<std::FILE> file(log, std::fclose);
+  VgaSetFrameHook([file](const VgaFrame& frame) {
+    std::fprintf(file.get(), "%s\n", VgaFrameLogLine(frame).c_str());
+  });
+}
+
 }  // namespace
 
 void VgaStartForProgram(const std::string& programName) {
@@ -53,6 +69,7 @@ void VgaStartForProgram(const std::string& programName) {
                    programName.c_str());
       ExitProgram(1);
     }
+    StartFrameLog(programName);
     return;
   }
   std::string error;
@@ -63,6 +80,7 @@ void VgaStartForProgram(const std::string& programName) {
                  programName.c_str(), error.c_str());
     ExitProgram(1);
   }
+  StartFrameLog(programName);
 }
 
 }  // namespace platform

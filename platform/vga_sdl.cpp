@@ -365,8 +365,24 @@ bool WindowOpen(const std::string& title, std::string& error) {
   // that would be a software GL driver costing far more than the drawing).
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  // Without a Wayland session only X can serve (and SDL's Wayland probe
+  // would complain on the terminal).
+  if (!driver && !std::getenv("WAYLAND_DISPLAY")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+  std::string named;
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"})
+    if (const char* value = std::getenv(name)) named += std::string(named.empty() ? "" : " or ") + name + "=" + value;
+  const std::string deadDisplay = "no X or Wayland server answers at " + named;
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    error = std::string("cannot open a window: ") + SDL_GetError();
+    error = driver ? std::string("cannot open a window: ") + SDL_GetError() : deadDisplay;
+    return false;
+  }
+  // A named display that no server answers (a stale ssh forwarding): SDL
+  // may fall back to a driver without a screen, and the program would run
+  // where nobody sees it.
+  const char* current = SDL_GetCurrentVideoDriver();
+  if (!driver && current && (std::string(current) == "offscreen" || std::string(current) == "dummy")) {
+    error = deadDisplay;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return false;
   }
   int width = 0, height = 0;

@@ -9,7 +9,7 @@ BUILD="${BBSPACK_BUILD_DIR:-$ROOT/build}"
 # What building, installing and packaging the pack needs (./run install, ./run package).
 BUILD_PACKAGES=(
   g++ cmake ninja-build pkg-config python3
-  libncurses-dev libsdl2-dev libadplug-dev libbinio-dev libpng-dev
+  libncurses-dev libsdl2-dev libasound2-dev libadplug-dev libbinio-dev libpng-dev
   scdoc dpkg-dev
 )
 # What the tests need on top of that (./test, ./run).

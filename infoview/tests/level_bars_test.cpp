@@ -66,7 +66,7 @@ TEST(LevelBars, Infoview2WaitsForTheRetraceEndBeforeReadingTheLevels) {
     gBuild = build;
     fake_music::Reset();
     platform::WaitInputStatus(platform::kStatusRetrace, true);  // inside the retrace
-    std::uint64_t start = clock.MonotonicUs();
+    std::uint64_t start = platform::GetClock().MonotonicUs();
     DrawLevelBars();
     // infoview reads the levels at once, infoview2 after the retrace has ended
     // (two lines later); both draw after the retrace.
@@ -76,7 +76,7 @@ TEST(LevelBars, Infoview2WaitsForTheRetraceEndBeforeReadingTheLevels) {
     } else {
       EXPECT_GE(readAfterUs, 2 * platform::kVgaLineNs / 1000 - 2);
     }
-    EXPECT_GE(clock.MonotonicUs() - start, 2 * platform::kVgaLineNs / 1000 - 2);
+    EXPECT_GE(platform::GetClock().MonotonicUs() - start, 2 * platform::kVgaLineNs / 1000 - 2);
     platform::VgaShutdown();
   }
 }

@@ -177,6 +177,32 @@ TEST_P(Builds, HeldDownStopsAtTheLastTopRowAndEndHomeGoAllTheWay) {
   EXPECT_EQ(highest, 80 * 67);
 }
 
+TEST_P(Builds, APressMovesOneRowForEachPassItIsHeldThrough) {
+  // A held Down is read again each pass, and a pass with a row move takes
+  // four frames: a press of up to three frames (infoview; four for
+  // infoview2, whose pass reads the port later) moves one row, each four
+  // frames more one row more. The keyboard reports no press shorter than
+  // two frames, so a 1-frame tap counts as two.
+  for (int frames = 1; frames <= 9; ++frames) {
+    Scenario s(GetParam(), MakeImage(60));
+    double press = 3.0, release = press + frames * platform::kVgaFrameNs / 1e9;
+    for (auto [at, code] : {std::pair{press, 0x50}, std::pair{release, 0xD0}}) {
+      s.Key(at, 0xE0);
+      s.Key(at, static_cast<std::uint8_t>(code));
+    }
+    s.Key(5.0, 0x01);
+    s.Run();
+    int rows = GetParam() == Build::kInfoview ? frames / 4 + 1 : (frames - 1) / 4 + 1;
+    EXPECT_EQ(s.FrameAt(4.9).state.startAddress, 80 * (rows + 1)) << frames << " frames";
+    // Every move is four steps of 4 scan lines, one a frame.
+    auto moving = ViewsAfterLeaving(Views(s.frames), {80, 0});
+    ASSERT_GE(moving.size(), std::size_t(4 * rows + 1));
+    for (int i = 0; i < 4 * rows; ++i)
+      EXPECT_EQ((moving[i].first / 80 - 1) * 16 + moving[i].second, 4 * (i + 1)) << frames << " frames, step " << i;
+    EXPECT_EQ(moving[4 * rows], moving[4 * rows - 1]);
+  }
+}
+
 TEST_P(Builds, PageUpNearTheTopStopsAtRowZero) {
   Scenario s(GetParam(), MakeImage(60));
   s.Tap(3.0, 0x50);

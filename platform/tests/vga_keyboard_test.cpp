@@ -42,7 +42,7 @@ TEST_F(VgaKeyboard, BiosBufferTranslatesMakeCodes) {
   EXPECT_EQ(BiosReadKey(), 0x4800);  // grey Up: extended, no ASCII
   EXPECT_EQ(BiosReadKey(), 0x011B);
   EXPECT_FALSE(BiosKeyAvailable());
-  VgaQueueScanCode(clock.MonotonicUs(), 0x39);
+  VgaQueueScanCode(GetClock().MonotonicUs(), 0x39);
   for (int i = 0; i < 3; ++i) VgaWaitFrame();
   DosFlushKeyBuffer();
   EXPECT_FALSE(BiosKeyAvailable());
@@ -51,6 +51,6 @@ TEST_F(VgaKeyboard, BiosBufferTranslatesMakeCodes) {
 TEST_F(VgaKeyboard, ReadKeyWaitsForAQueuedKey) {
   VgaQueueScanCode(500000, 0x1C);
   EXPECT_EQ(BiosReadKey(), 0x1C0D);
-  EXPECT_GE(clock.MonotonicUs(), 500000u);
-  EXPECT_LT(clock.MonotonicUs(), 500000u + 20000u);
+  EXPECT_GE(GetClock().MonotonicUs(), 500000u);
+  EXPECT_LT(GetClock().MonotonicUs(), 500000u + 20000u);
 }

@@ -14,10 +14,7 @@ struct VgaFixture : ::testing::Test {
   ScopedClock use{clock};
   void SetUp() override { VgaStartHeadless({}); }
   void TearDown() override { VgaShutdown(); }
-  std::uint64_t LineOfFrame() {
-    VgaSync();
-    return (clock.MonotonicUs() * 1000 % kVgaFrameNs) / kVgaLineNs;
-  }
+  static std::uint64_t LineOfFrame() { return VgaBeamNs() % kVgaFrameNs / kVgaLineNs; }
 };
 
 using VgaTiming = VgaFixture;
@@ -32,9 +29,8 @@ TEST_F(VgaTiming, StatusBitsFollowTheFrame) {
   for (auto c : cases) {
     VgaStartHeadless({});
     // The middle of the line, clear of the horizontal blanking at its end.
-    clock.Advance((c.line * kVgaLineNs + 10000) / 1000);
+    GetClock().SleepUs((c.line * kVgaLineNs + 10000) / 1000);  // the program's clock is the model's
     EXPECT_EQ(PortIn(0x3DA) & 0x09, c.status) << "line " << c.line;
-    clock.Advance(1000000);  // the next test line starts a fresh model
   }
 }
 
@@ -46,10 +42,12 @@ TEST_F(VgaTiming, RetraceWaitsSleepToTheEdgeWithoutPolling) {
   WaitInputStatus(kStatusDisplayDisabled, false);
   EXPECT_EQ(LineOfFrame(), 0u);
   VgaWaitFrame();
-  std::uint64_t before = clock.MonotonicUs();
+  std::uint64_t before = VgaBeamNs();
   for (int frame = 0; frame < 70; ++frame) VgaWaitFrame();
-  EXPECT_NEAR(static_cast<double>(clock.MonotonicUs() - before), 70 * kVgaFrameNs / 1000.0, 2.0);
+  EXPECT_EQ(VgaBeamNs() - before, 70 * kVgaFrameNs);
   EXPECT_EQ(VgaCurrentFrame(), 71u);
+  // The clock outside the model has come to the last frame's slot.
+  EXPECT_EQ(clock.MonotonicUs(), (71 * kVgaFrameNs + 999) / 1000);
 }
 
 TEST_F(VgaTiming, APollingLoopOnThePortEndsAtTheRetrace) {

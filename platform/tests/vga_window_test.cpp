@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -32,7 +35,11 @@ TEST(VgaWindow, KeysBecomeScanCodesAndClosingIsEsc) {
   std::string error;
   ASSERT_TRUE(VgaStartWindow("vga window test", error)) << error;
   std::vector<std::uint8_t> seen;
-  SetKeyboardVector([&] { seen.push_back(PortIn(0x60)); });
+  std::vector<std::uint64_t> atNs;
+  SetKeyboardVector([&] {
+    seen.push_back(PortIn(0x60));
+    atNs.push_back(VgaBeamNs());
+  });
   PushKey(SDL_KEYDOWN, SDL_SCANCODE_UP);
   PushKey(SDL_KEYUP, SDL_SCANCODE_UP);
   PushKey(SDL_KEYDOWN, SDL_SCANCODE_KP_8);
@@ -40,13 +47,15 @@ TEST(VgaWindow, KeysBecomeScanCodesAndClosingIsEsc) {
   SDL_Event quit{};
   quit.type = SDL_QUIT;
   SDL_PushEvent(&quit);
-  VgaWaitFrame();
-  VgaWaitFrame();
-  std::uint64_t pressedUs = clock.MonotonicUs();
-  // A tap is held 8 frames before its release arrives.
-  while (seen.size() < 3) VgaWaitFrame();
-  EXPECT_GE(clock.MonotonicUs() - pressedUs, 7 * kVgaFrameNs / 1000);
   for (int i = 0; i < 30; ++i) VgaWaitFrame();
+  // All came at once: each byte after a make two frames after it (the
+  // shortest press a keyboard reports), no longer.
+  ASSERT_EQ(atNs.size(), 7u);
+  for (std::size_t i : {2u, 5u, 6u}) {
+    EXPECT_GE(atNs[i] - atNs[i - 1], 2 * kVgaFrameNs) << i;
+    EXPECT_LT(atNs[i] - atNs[i - 1], 2 * kVgaFrameNs + 2000) << i;
+  }
+  for (std::size_t i : {3u, 4u}) EXPECT_LT(atNs[i] - atNs[i - 1], 2000u) << i;  // a prefix or a break holds nothing back
   EXPECT_EQ(seen, (std::vector<std::uint8_t>{0xE0, 0x48, 0xE0, 0xC8, 0x48, 0x1E, 0x01}));
   VgaShutdown();
 }
@@ -66,6 +75,42 @@ TEST(VgaWindow, WithoutADisplayTheProgramSaysSoAndEndsWithOne) {
   EXPECT_EQ(message.rfind("infoview: no display: ", 0), 0u) << message;
   EXPECT_NE(message.find("BBSPACK_VGA_DUMP=DIR"), std::string::npos);
   EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1);
+}
+
+namespace {
+// A display number no X server listens on (neither its socket file nor the
+// abstract socket of that name).
+int DeadDisplay() {
+  std::ifstream unixSockets("/proc/net/unix");
+  std::string all((std::istreambuf_iterator<char>(unixSockets)), std::istreambuf_iterator<char>());
+  for (int n = 150;; ++n) {
+    std::string name = "/tmp/.X11-unix/X" + std::to_string(n);
+    if (access(name.c_str(), F_OK) != 0 && all.find("@" + name + "\n") == std::string::npos) return n;
+  }
+}
+}  // namespace
+
+TEST(VgaWindow, ADisplayThatNoServerAnswersEndsTheProgramToo) {
+  // A stale forwarding: SDL would fall back to its offscreen driver.
+  const std::string display = ":" + std::to_string(DeadDisplay());
+  setenv("DISPLAY", display.c_str(), 1);
+  unsetenv("WAYLAND_DISPLAY");
+  unsetenv("SDL_VIDEODRIVER");
+  unsetenv("BBSPACK_VGA_DUMP");
+  std::string error;
+  EXPECT_FALSE(VgaStartWindow("vga window test", error));
+  EXPECT_EQ(error, "no X or Wayland server answers at DISPLAY=" + display);
+  ::testing::internal::CaptureStderr();
+  int code = RunMain([] { VgaStartForProgram("intro3d"); });
+  std::string message = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(code, 1);
+  EXPECT_EQ(message.rfind("intro3d: no display: no X or Wayland server answers at DISPLAY=" + display + ";", 0), 0u)
+      << message;
+  EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1);
+  // Asked for by name, the offscreen driver is what the caller wants.
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  EXPECT_TRUE(VgaStartWindow("vga window test", error)) << error;
+  VgaShutdown();
 }
 
 TEST(VgaWindow, FirstSizeFitsTheDesktop) {
