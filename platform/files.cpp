@@ -108,7 +108,7 @@ bool WriteFileAtomic(const std::string& path, std::string_view data) {
   std::string temp = dir + "." + base + ".XXXXXX";
   std::vector<char> tmpl(temp.begin(), temp.end());
   tmpl.push_back('\0');
-  int fd = mkstemp(tmpl.data());
+  int fd = mkostemp(tmpl.data(), O_CLOEXEC);
   if (fd < 0) return false;
   std::string tempPath(tmpl.data());
   // Keep the old file's permissions; a new file gets the usual 0644 less umask.

@@ -1,6 +1,7 @@
 // process.cpp - exit hook, run-time errors, fatal signals.
 #include "platform/process.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -88,6 +89,21 @@ int RunMain(const std::function<void()>& body) {
     RunError e{203, 0};
     return FinishWith(1, &e);
   }
+}
+
+bool KeepOnlyStandardStreams(int fd) {
+  // Above the standard streams first, so no dup2 below overwrites fd itself.
+  int source = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+  if (source < 0) return false;
+  for (int target = 0; target <= 2; ++target)
+    if (::dup2(source, target) != target) return false;  // dup2 clears close-on-exec
+  if (::close_range(3, ~0U, 0) != 0) {
+    // Kernels before 5.9: close them one by one.
+    long limit = ::sysconf(_SC_OPEN_MAX);
+    if (limit < 0 || limit > 65536) limit = 65536;
+    for (int other = 3; other < limit; ++other) ::close(other);
+  }
+  return true;
 }
 
 bool IsTerminal(int fd) { return ::isatty(fd) == 1; }

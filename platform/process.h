@@ -41,6 +41,13 @@ ExitHook SetExitHook(ExitHook hook);
 // and SIGFPE (200) into the same report. Returns the exit code.
 int RunMain(const std::function<void()>& body);
 
+// In a child about to run another program: makes fd its standard input,
+// output and error and closes every other descriptor, whatever its
+// close-on-exec flag (a board's inherited caller socket among them), so the
+// program and anything it leaves running hold nothing of the door's.
+// Async-signal-safe; false when fd cannot be made the standard streams.
+bool KeepOnlyStandardStreams(int fd);
+
 // True when descriptor fd (0, 1, 2: the standard streams) is a terminal.
 bool IsTerminal(int fd);
 

@@ -207,8 +207,10 @@ TEST_F(SocketLink, DeactivatingKeepsTheConnection) {
   ASSERT_GE(::fcntl(fds_[0], F_GETFD), 0);
   WriteSome(fds_[0], "board");
   EXPECT_EQ(ReadPeer(Peer(), 5), "board");
-  // The board's descriptor was never switched to nonblocking.
+  // The board's descriptor was never switched to nonblocking, and goes to no
+  // program the door starts (the sysop's shell).
   EXPECT_FALSE(::fcntl(fds_[0], F_GETFL) & O_NONBLOCK);
+  EXPECT_TRUE(::fcntl(fds_[0], F_GETFD) & FD_CLOEXEC);
 }
 
 // A peer that decodes telnet: commands out, IAC IAC back to one 255.
