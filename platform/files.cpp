@@ -10,7 +10,9 @@
 
 #include <cerrno>
 #include <climits>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 namespace platform {
 namespace {
@@ -137,27 +139,87 @@ bool WriteFileAtomic(const std::string& path, std::string_view data) {
   return ok;
 }
 
-bool AppendToFile(const std::string& path, std::string_view data) {
+namespace {
+
+// Takes an flock on fd as wait says; false with errno set (ETIMEDOUT when
+// the wait gave up). The holder is another real process, so the wait runs on
+// real time even where the program's clock is a test's virtual one.
+bool LockDescriptor(int fd, const LockWait& wait) {
+  using Steady = std::chrono::steady_clock;
+  const Steady::time_point start = Steady::now();
+  for (;;) {
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+    if (errno == EINTR) continue;
+    if (errno != EWOULDBLOCK) return false;
+    if (!wait.timeoutUs && !wait.whileWaiting) {
+      // Nothing to do meanwhile: block until the holder lets go.
+      while (flock(fd, LOCK_EX) != 0)
+        if (errno != EINTR) return false;
+      return true;
+    }
+    if (wait.timeoutUs && Steady::now() - start >= std::chrono::microseconds(*wait.timeoutUs)) {
+      errno = ETIMEDOUT;
+      return false;
+    }
+    if (wait.whileWaiting) wait.whileWaiting();
+    std::this_thread::sleep_for(std::chrono::microseconds(kLockRetryUs));
+  }
+}
+
+}  // namespace
+
+bool AppendToFile(const std::string& path, std::string_view data, const LockWait& wait) {
   std::string target = ResolvePath(path);
   int fd = ::open(target.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) return false;
+  bool locked = false;
+  try {
+    locked = LockDescriptor(fd, wait);
+  } catch (...) {  // the program ends from inside the wait
+    ::close(fd);
+    throw;
+  }
+  struct stat st{};
+  const bool canUndo = locked && fstat(fd, &st) == 0;
   bool ok = WriteAll(fd, data);
   int saved = errno;
-  if (::close(fd) != 0 && ok) return false;
+  if (!ok && canUndo) {
+    // Only blocks appended under the lock follow ours: cutting back to where
+    // ours began removes nobody else's.
+    while (::ftruncate(fd, st.st_size) != 0 && errno == EINTR) {
+    }
+  }
+  if (::close(fd) != 0 && ok) return false;  // closing also lets go of the lock
   errno = saved;
   return ok;
 }
 
-FileLock::FileLock(const std::string& path) {
-  std::string lockPath = ResolvePath(path) + ".lock";
-  fd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-  if (fd_ < 0) return;
-  while (flock(fd_, LOCK_EX) != 0) {
-    if (errno != EINTR) {
-      ::close(fd_);
-      fd_ = -1;
-      return;
-    }
+FileLock::FileLock(const std::string& path) : FileLock(path, LockWait{}) {}
+
+FileLock::FileLock(const std::string& path, const LockWait& wait) : lockPath_(ResolvePath(path) + ".lock") {
+  fd_ = ::open(lockPath_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  // A lock file someone else owns (made by root, say) still locks when it
+  // can be read: flock needs no write access.
+  if (fd_ < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) {
+    const int refused = errno;
+    fd_ = ::open(lockPath_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0) errno = refused;  // why it could not be made, not that it is missing
+  }
+  if (fd_ < 0) {
+    error_ = errno;
+    return;
+  }
+  bool locked = false;
+  try {
+    locked = LockDescriptor(fd_, wait);
+  } catch (...) {  // the program ends from inside the wait
+    ::close(fd_);
+    throw;
+  }
+  if (!locked) {
+    error_ = errno;
+    ::close(fd_);
+    fd_ = -1;
   }
 }
 

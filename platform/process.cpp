@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 namespace platform {
@@ -18,7 +19,9 @@ ExitHook gHook;
 int FinishWith(int requested, const RunError* error) {
   if (gHook) return gHook(requested, error);
   if (error) {
-    std::fprintf(stderr, "Runtime error %d at %s\n", error->code, FormatErrorAddress(error->address).c_str());
+    std::string file = RunErrorFileText(*error);
+    std::fprintf(stderr, "Runtime error %d at %s%s%s\n", error->code, FormatErrorAddress(error->address).c_str(),
+                 file.empty() ? "" : ", ", file.c_str());
     return error->code;
   }
   return requested;
@@ -70,6 +73,11 @@ void RaiseRunError(int code) {
   throw RunError{code, address};
 }
 
+void RaiseFileError(const std::string& file, int err, bool writing) {
+  auto address = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(__builtin_return_address(0)));
+  throw RunError{RunErrorFromErrno(err, writing), address, file, err};
+}
+
 ExitHook SetExitHook(ExitHook hook) {
   ExitHook previous = std::move(gHook);
   gHook = std::move(hook);
@@ -104,6 +112,16 @@ bool KeepOnlyStandardStreams(int fd) {
     for (int other = 3; other < limit; ++other) ::close(other);
   }
   return true;
+}
+
+std::string RunErrorFileText(const RunError& error) {
+  if (error.file.empty()) return {};
+  std::string text = error.file;
+  if (error.systemError != 0) {
+    text += ": ";
+    text += std::strerror(error.systemError);
+  }
+  return text;
 }
 
 bool IsTerminal(int fd) { return ::isatty(fd) == 1; }
