@@ -95,7 +95,7 @@ void SaveEntry(const char* fileName, std::size_t recordSize, Table& table, const
   ReadTable(path, recordSize, table, false);
   InsertEntry(table, entry);
   if (!lock.held() && lock.error() == ETIMEDOUT) {
-    ShowNotSaved(lock.lockPath(), "held by another program");
+    ShowNotSaved(lock.lockPath(), "still locked");
     return;
   }
   std::string out;

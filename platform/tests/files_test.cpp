@@ -1,12 +1,15 @@
 // DOS-style file lookup, atomic replacement, locking and program directory.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <csignal>
 
 #include <filesystem>
+#include <optional>
 #include <thread>
 
 #include "platform/files.h"
@@ -77,6 +80,75 @@ TEST(AppendToFile, AppendsAndCreates) {
   TempDir dir;
   ASSERT_TRUE(AppendToFile(dir / "keyfray.log", "a\r\n"));
   ASSERT_TRUE(AppendToFile(dir / "KEYFRAY.LOG", "b\r\n"));
+  EXPECT_EQ(dir.Read("keyfray.log"), "a\r\nb\r\n");
+}
+
+// Runs fn with writes beyond limit bytes failing as on a full disk (also for root).
+template <typename Fn>
+auto WithFileSizeLimit(rlim_t limit, Fn fn) {
+  struct rlimit saved{};
+  getrlimit(RLIMIT_FSIZE, &saved);
+  struct rlimit small = saved;
+  small.rlim_cur = limit;
+  auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+  setrlimit(RLIMIT_FSIZE, &small);
+  auto result = fn();
+  setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, oldHandler);
+  return result;
+}
+
+TEST(AppendToFile, ABlockThatDoesNotFitLeavesNoPartOfItself) {
+  TempDir dir;
+  dir.Write("keyfray.log", "first\r\n");
+  // Room for part of the block only: the part that went in is taken back.
+  const bool ok = WithFileSizeLimit(12, [&] { return AppendToFile(dir / "keyfray.log", "second line\r\n"); });
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(dir.Read("keyfray.log"), "first\r\n");
+  ASSERT_TRUE(AppendToFile(dir / "keyfray.log", "third\r\n"));
+  EXPECT_EQ(dir.Read("keyfray.log"), "first\r\nthird\r\n");
+}
+
+// Holds path's lock (as another node would) until the object goes.
+class HeldLock {
+ public:
+  explicit HeldLock(const std::string& lockFile) : fd_(::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666)) {
+    EXPECT_EQ(flock(fd_, LOCK_EX), 0);
+  }
+  ~HeldLock() { ::close(fd_); }
+
+ private:
+  int fd_;
+};
+
+TEST(FileLock, WaitForAHeldLockIsBoundedAndKeepsTheWatchGoing) {
+  TempDir dir;
+  HeldLock other(dir / "scores.dat.lock");
+  int watched = 0;
+  FileLock lock(dir / "scores.dat", LockWait{200'000, [&] { ++watched; }});
+  EXPECT_FALSE(lock.held());
+  EXPECT_EQ(lock.error(), ETIMEDOUT);
+  EXPECT_EQ(lock.lockPath(), dir / "scores.dat.lock");
+  EXPECT_GE(watched, 2);
+}
+
+TEST(FileLock, WaitEndsWhenTheHolderLetsGo) {
+  TempDir dir;
+  std::optional<HeldLock> other(std::in_place, dir / "scores.dat.lock");
+  int watched = 0;
+  // The holder lets go while the waiter watches.
+  FileLock lock(dir / "scores.dat", LockWait{std::uint64_t{60'000'000}, [&] {
+                                               if (++watched == 3) other.reset();
+                                             }});
+  EXPECT_TRUE(lock.held());
+  EXPECT_EQ(watched, 3);
+}
+
+TEST(AppendToFile, LockedLogIsStillAppendedAfterTheWait) {
+  TempDir dir;
+  dir.Write("keyfray.log", "a\r\n");
+  HeldLock other(dir / "keyfray.log");
+  EXPECT_TRUE(AppendToFile(dir / "keyfray.log", "b\r\n", LockWait{100'000, {}}));
   EXPECT_EQ(dir.Read("keyfray.log"), "a\r\nb\r\n");
 }
 
