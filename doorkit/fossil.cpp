@@ -15,12 +15,15 @@ namespace {
 platform::Link* gLink = nullptr;
 std::unique_ptr<platform::Link> gOwnedLink;
 
+bool gSysopEndsCall = false;
+
 // A send to a caller who has stopped reading gives way as soon as the sysop
-// ends the call (F9, F10 or Alt-H): the key stays in the buffer and is acted
-// on as usual, without output to that caller holding it up. Meanwhile the
-// sysop's screen keeps showing what the door draws.
+// ends the call (F9, F10 or Alt-H), pressed while it waits (the key stays in
+// the buffer and is acted on as usual) or being acted on already. Meanwhile
+// the sysop's screen keeps showing what the door draws.
 bool SysopEndsTheCall() {
   platform::LocalScreen().FlushOutput();
+  if (gSysopEndsCall) return true;
   namespace sc = platform::scan;
   return platform::LocalKeyboard().HasKeyWhere([](const platform::BiosKey& key) {
     return key.ascii == 0 && (key.scan == sc::kF9 || key.scan == sc::kF10 || key.scan == sc::kAltH);
@@ -30,6 +33,7 @@ bool SysopEndsTheCall() {
 void UseLink(platform::Link* link) {
   if (gLink) platform::UnregisterFlushable(gLink);
   gLink = link;
+  gSysopEndsCall = false;
   if (gLink) {
     platform::RegisterFlushable(gLink);
     gLink->SetWriteWaitWatch({[] { return platform::LocalKeyboard().waitables(); }, SysopEndsTheCall});
@@ -108,6 +112,8 @@ void FossilDrain() {
 void FossilSetDtr(bool on) {
   if (gLink) gLink->SetDtr(on);
 }
+
+void FossilSysopEndsCall(bool ending) { gSysopEndsCall = ending; }
 
 bool DoorHangUp() {
   FossilDrain();
