@@ -311,15 +311,21 @@ TEST_F(KeyfrayProgram, AJobLeftRunningByTheSysopsShellHoldsNoPartOfTheCall) {
 
 TEST_F(KeyfrayProgram, SysopEndsTheCallOfACallerWhoStoppedReading) {
   LaunchWithSysop("/bin/true", 4096);
-  // The caller asks for a help page and then reads nothing more: the door's
+  // The caller reads nothing, and asks for a help page on top: the door's
   // sends fill the socket and wait.
-  ASSERT_TRUE(WaitFor("bEAM mE bACK, nOW!!"));
+  auto waitUntilBlocked = [&] {  // what waits for the caller has stopped growing
+    int last = -1, steady = 0;
+    for (int i = 0; i < 1000 && steady < 30; ++i) {
+      int queued = 0;
+      ioctl(sock, FIONREAD, &queued);
+      steady = queued > 0 && queued == last ? steady + 1 : 0;
+      last = queued;
+      usleep(10'000);
+    }
+  };
+  waitUntilBlocked();
   Type("\033[B\033[B\033[B\033[B\r");
-  for (int i = 0; i < 300; ++i) {
-    int queued = 0;
-    if (ioctl(sock, FIONREAD, &queued) == 0 && queued >= 2048) break;
-    usleep(10'000);
-  }
+  waitUntilBlocked();
   const auto start = std::chrono::steady_clock::now();
   Press(kF9);
   EXPECT_EQ(ExitCode(), 0);
