@@ -71,13 +71,14 @@ constexpr int kNoticeColumn = 2;
 constexpr int kNoticeRow = 23;  // the last playfield row, free once the round is over
 constexpr std::size_t kNoticeWidth = 77;
 
-// One line on the round's last screen telling why the result was not stored;
-// a long path loses its beginning so the file's name stays in view.
-void ShowNotSaved(const std::string& file, const std::string& reason) {
-  const std::string before = "Score not saved: ";
+// One line on the round's last screen about a file the save had trouble
+// with; a long path loses its beginning so the file's name stays in view.
+void ShowFileTrouble(const std::string& what, const std::string& file, const std::string& reason) {
+  const std::string before = what + ": ";
   const std::string after = " (" + reason + ")";
   std::string shown = file;
-  const std::size_t room = kNoticeWidth > before.size() + after.size() + 3 ? kNoticeWidth - before.size() - after.size() : 3;
+  const std::size_t fixed = before.size() + after.size();
+  const std::size_t room = kNoticeWidth > fixed + 3 ? kNoticeWidth - fixed : 3;
   if (shown.size() > room) shown = "..." + shown.substr(shown.size() - (room - 3));
   SetColors(12, 0);
   WriteAt(kNoticeColumn, kNoticeRow, before + shown + after);
@@ -86,8 +87,9 @@ void ShowNotSaved(const std::string& file, const std::string& reason) {
 
 // One save, under the table's lock so several nodes finishing at once all
 // keep their results: re-read, insert, replace the file whole. A lock that
-// stays held or a file that cannot be written leaves the result unstored,
-// and the caller is told which file and why.
+// stays held or a file that cannot be written leaves the result unstored; a
+// lock file that cannot be made leaves the save unguarded. Each is told to
+// the caller with the file and the reason.
 template <typename Table, typename Entry>
 void SaveEntry(const char* fileName, std::size_t recordSize, Table& table, const Entry& entry) {
   const std::string path = GameFile(fileName);
@@ -95,12 +97,16 @@ void SaveEntry(const char* fileName, std::size_t recordSize, Table& table, const
   ReadTable(path, recordSize, table, false);
   InsertEntry(table, entry);
   if (!lock.held() && lock.error() == ETIMEDOUT) {
-    ShowNotSaved(lock.lockPath(), "still locked");
+    ShowFileTrouble("Score not saved", lock.lockPath(), "still locked");
     return;
   }
   std::string out;
   for (int i = 1; i <= kTableSize; ++i) out += Encode(table[i]);
-  if (!platform::WriteFileAtomic(path, out)) ShowNotSaved(platform::ResolvePath(path), std::strerror(errno));
+  if (!platform::WriteFileAtomic(path, out)) {
+    ShowFileTrouble("Score not saved", platform::ResolvePath(path), std::strerror(errno));
+  } else if (!lock.held()) {
+    ShowFileTrouble("Saved unlocked", lock.lockPath(), std::strerror(lock.error()));
+  }
 }
 
 // Adds lines to the log as one block: every line and its CR LF in one

@@ -39,6 +39,16 @@ bool WriteAll(int fd, std::string_view data) {
   return true;
 }
 
+// A file root makes (the sysop running the door by hand) belongs to whoever
+// owns its directory, so the door's own user can still write it later.
+void GiveToDirectoryOwner(int fd, const std::string& path) {
+  if (::geteuid() != 0) return;
+  const std::string dir = DirectoryOf(path);
+  struct stat st{};
+  if (::stat(dir.empty() ? "." : dir.c_str(), &st) == 0 && (st.st_uid != 0 || st.st_gid != 0))
+    (void)::fchown(fd, st.st_uid, st.st_gid);
+}
+
 }  // namespace
 
 std::optional<std::string> FindFile(const std::string& path) {
@@ -114,12 +124,16 @@ bool WriteFileAtomic(const std::string& path, std::string_view data) {
   if (fd < 0) return false;
   std::string tempPath(tmpl.data());
   // Keep the old file's permissions; a new file gets the usual 0644 less umask.
+  // A new file also gets its directory's owner when root makes it; a
+  // replaced one keeps its owner.
   struct stat st{};
   if (stat(target.c_str(), &st) == 0) {
+    if (::geteuid() == 0) (void)::fchown(fd, st.st_uid, st.st_gid);
     fchmod(fd, st.st_mode & 07777);
   } else {
     mode_t mask = umask(0);
     umask(mask);
+    GiveToDirectoryOwner(fd, target);
     fchmod(fd, 0666 & ~mask);
   }
   bool ok = WriteAll(fd, data) && fsync(fd) == 0;
@@ -170,7 +184,11 @@ bool LockDescriptor(int fd, const LockWait& wait) {
 
 bool AppendToFile(const std::string& path, std::string_view data, const LockWait& wait) {
   std::string target = ResolvePath(path);
-  int fd = ::open(target.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  int fd = ::open(target.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  if (fd < 0 && errno == ENOENT) {
+    fd = ::open(target.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    if (fd >= 0) GiveToDirectoryOwner(fd, target);
+  }
   if (fd < 0) return false;
   bool locked = false;
   try {
@@ -197,7 +215,11 @@ bool AppendToFile(const std::string& path, std::string_view data, const LockWait
 FileLock::FileLock(const std::string& path) : FileLock(path, LockWait{}) {}
 
 FileLock::FileLock(const std::string& path, const LockWait& wait) : lockPath_(ResolvePath(path) + ".lock") {
-  fd_ = ::open(lockPath_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  fd_ = ::open(lockPath_.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd_ < 0 && errno == ENOENT) {
+    fd_ = ::open(lockPath_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd_ >= 0) GiveToDirectoryOwner(fd_, lockPath_);
+  }
   // A lock file someone else owns (made by root, say) still locks when it
   // can be read: flock needs no write access.
   if (fd_ < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) {

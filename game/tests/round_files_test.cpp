@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
+
 #include "game/tests/game_fixture.h"
 
 namespace game_test {
@@ -36,6 +38,15 @@ TEST_F(RoundFiles, TableLockHeldTooLongIsGivenUpWithALine) {
   EXPECT_EQ(Trimmed(23), " Score not saved: " + dir / "scores.dat.lock" + " (still locked)");
   EXPECT_NE(Sent().find("Score not saved"), std::string::npos);
   EXPECT_EQ(dir.Read(game::kSoloTableName).substr(19 * game::kScoreEntrySize), before);
+}
+
+TEST_F(RoundFiles, ALockFileThatCannotBeMadeIsNamedButTheScoreIsSaved) {
+  StartCaller();
+  std::filesystem::create_directory(dir / "scores.dat.lock");  // in the way of the lock file
+  game::SaveSoloScore({"Jane Caller", 50});
+  EXPECT_EQ(Trimmed(23), " Saved unlocked: " + dir / "scores.dat.lock" + " (Is a directory)");
+  EXPECT_EQ(game::DecodeScoreEntry(dir.Read(game::kSoloTableName).substr(19 * game::kScoreEntrySize)),
+            (game::ScoreEntry{"Jane Caller", 50}));
 }
 
 TEST_F(RoundFiles, SessionWatchRunsWhileWaitingForALock) {

@@ -5,6 +5,8 @@
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
 
@@ -150,6 +152,49 @@ TEST(AppendToFile, LockedLogIsStillAppendedAfterTheWait) {
   HeldLock other(dir / "keyfray.log");
   EXPECT_TRUE(AppendToFile(dir / "keyfray.log", "b\r\n", LockWait{100'000, {}}));
   EXPECT_EQ(dir.Read("keyfray.log"), "a\r\nb\r\n");
+}
+
+TEST(Files, RootMakesFilesThatTheDirectorysOwnerCanStillWrite) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root";
+  TempDir dir;
+  ASSERT_EQ(chown(dir.path().c_str(), 65534, 65534), 0);  // the door's user owns its directory
+  dir.Write("sysop.dat", "old");
+  ASSERT_EQ(chown((dir / "sysop.dat").c_str(), 1234, 1234), 0);
+  ASSERT_TRUE(AppendToFile(dir / "keyfray.log", "a\r\n"));
+  ASSERT_TRUE(WriteFileAtomic(dir / "scores.dat", "new"));
+  ASSERT_TRUE(WriteFileAtomic(dir / "sysop.dat", "replaced"));
+  { FileLock lock(dir / "scores.dat"); }
+  const struct { const char* name; uid_t owner; } files[] = {
+      {"keyfray.log", 65534}, {"scores.dat", 65534}, {"scores.dat.lock", 65534}, {"sysop.dat", 1234}};
+  for (const auto& f : files) {
+    struct stat st{};
+    ASSERT_EQ(stat((dir / f.name).c_str(), &st), 0) << f.name;
+    EXPECT_EQ(st.st_uid, f.owner) << f.name;
+    EXPECT_EQ(st.st_gid, f.owner) << f.name;
+  }
+}
+
+TEST(FileLock, ALockFileThatCannotBeWrittenStillLocks) {
+  TempDir dir;
+  dir.Write("scores.dat.lock", "");
+  ASSERT_EQ(chmod((dir / "scores.dat.lock").c_str(), 0444), 0);
+  if (geteuid() == 0) {
+    // A lock file root left behind, seen by the door's user.
+    ASSERT_EQ(chown(dir.path().c_str(), 65534, 65534), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      if (setgid(65534) != 0 || setuid(65534) != 0) _exit(10);
+      FileLock lock(dir / "scores.dat");
+      _exit(lock.held() ? 0 : 11);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  } else {
+    FileLock lock(dir / "scores.dat");
+    EXPECT_TRUE(lock.held());
+  }
 }
 
 TEST(FileLock, SerialisesReadModifyWrite) {
