@@ -103,7 +103,8 @@ void SaveEntry(const char* fileName, std::size_t recordSize, Table& table, const
   std::string out;
   for (int i = 1; i <= kTableSize; ++i) out += Encode(table[i]);
   if (!platform::WriteFileAtomic(path, out)) {
-    ShowFileTrouble("Score not saved", platform::ResolvePath(path), std::strerror(errno));
+    const int err = errno;
+    ShowFileTrouble("Score not saved", platform::ResolvePath(path), std::strerror(err));
   } else if (!lock.held()) {
     ShowFileTrouble("Saved unlocked", lock.lockPath(), std::strerror(lock.error()));
   }
@@ -119,8 +120,10 @@ void AppendLogBlock(std::initializer_list<std::string_view> lines) {
     text += "\r\n";
   }
   const std::string path = GameFile(kLogName);
-  if (!platform::AppendToFile(path, text, GameLockWait()))
-    platform::RaiseFileError(platform::ResolvePath(path), errno, true);
+  if (!platform::AppendToFile(path, text, GameLockWait())) {
+    const int err = errno;
+    platform::RaiseFileError(platform::ResolvePath(path), err, true);
+  }
 }
 
 }  // namespace
