@@ -90,6 +90,23 @@ void AppendUtf8(std::string& out, char32_t c) {
   }
 }
 
+bool TerminalActsOn(std::uint8_t byte) {
+  switch (byte) {
+    case 0: case 7: case 8: case 9: case 10: case 11: case 12: case 13: case 27: return true;
+    default: return false;
+  }
+}
+
+std::string ShownAsText(std::string_view bytes) {
+  constexpr char kBlock = '\xFE';
+  std::string out(bytes);
+  for (char& c : out) {
+    const auto b = static_cast<std::uint8_t>(c);
+    if (TerminalActsOn(b)) c = b == 0 ? ' ' : kBlock;
+  }
+  return out;
+}
+
 std::string Cp437ToUtf8(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size() * 2);

@@ -24,6 +24,17 @@ void AppendUtf8(std::string& out, char32_t codePoint);
 // The UTF-8 text of code page 437 bytes, each byte as its screen glyph.
 std::string Cp437ToUtf8(std::string_view bytes);
 
+// True for the bytes a terminal acts on instead of showing their glyph:
+// NUL, BEL, BS, TAB, LF, VT, FF, CR and ESC.
+bool TerminalActsOn(std::uint8_t byte);
+
+// Text read from a file, made fit to show: every byte a terminal acts on
+// becomes a printable one (NUL a blank, the others the block 0xFE), so the
+// text can neither move the cursor nor start a control sequence. All other
+// bytes stay, and show as their screen glyphs on a PC screen, on an ANSI
+// terminal and through a UTF-8 link alike.
+std::string ShownAsText(std::string_view bytes);
+
 // Decodes UTF-8 input incrementally: feed bytes, get a code point once a
 // sequence is complete. Malformed sequences give U+FFFD.
 class Utf8Decoder {

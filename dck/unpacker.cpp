@@ -268,17 +268,20 @@ bool Unpack::UndoSwap() {
 int Unpack::Install() {
   bool told = false;
   const std::string lockPath = platform::ResolvePath(indexPath_) + ".lock";
-  platform::FileLock lock(indexPath_, options_.lockPatience, [&] {
+  platform::LockWait wait;
+  wait.timeoutUs = static_cast<std::uint64_t>(std::chrono::microseconds(options_.lockPatience).count());
+  wait.whileWaiting = [&] {
     if (told) return;
     told = true;
     console_.Line("- waiting for the page index: another upload holds " + Cp437Path(lockPath));
-  });
+  };
+  platform::FileLock lock(indexPath_, wait);
   if (!lock.held()) {
-    if (errno == EWOULDBLOCK) {
+    if (lock.error() == ETIMEDOUT) {
       const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(options_.lockPatience).count();
       return Fail(kUnpackIndexFailed, "the page index stayed locked for " + std::to_string(seconds) + " s");
     }
-    return Fail(kUnpackIndexFailed, "cannot lock the page index with " + Cp437Path(lockPath) + ": " + Reason(errno));
+    return Fail(kUnpackIndexFailed, "cannot lock the page index with " + Cp437Path(lockPath) + ": " + Reason(lock.error()));
   }
   std::string oldIndex;
   if (auto data = platform::ReadFile(indexPath_)) {

@@ -60,6 +60,9 @@ std::uint8_t FossilReceive();  // waits for a byte (0 when the link is gone)
 void FossilSend(std::uint8_t ch);
 void FossilDrain();         // nothing in localMode
 void FossilSetDtr(bool on);
+// While the sysop ends the call (F9, F10), output to a caller who has
+// stopped reading is dropped instead of waited for.
+void FossilSysopEndsCall(bool ending);
 // Drops DTR, then tries the modem's "+++" / "ATH0" up to 7 times. True when
 // the carrier is gone afterwards.
 bool DoorHangUp();

@@ -119,6 +119,10 @@ int ExitReport(int requestedCode, const platform::RunError* error) {
     LocalLine(7, "   Code = #" + std::to_string(error->code) + "  Address = " + platform::FormatErrorAddress(error->address),
               logText);
     lineEnd();
+    if (std::string file = platform::RunErrorFileText(*error); !file.empty()) {
+      LocalLine(7, "   File = " + file, logText);
+      lineEnd();
+    }
     if (!LocalScreenShown()) std::fputs(common::Cp437ToUtf8(logText).c_str(), stderr);
     unreported = nullptr;
     code = 1;

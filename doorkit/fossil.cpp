@@ -7,6 +7,7 @@
 #include "platform/files.h"
 #include "platform/keyboard.h"
 #include "platform/link.h"
+#include "platform/textscreen.h"
 
 namespace doorkit {
 namespace {
@@ -14,10 +15,29 @@ namespace {
 platform::Link* gLink = nullptr;
 std::unique_ptr<platform::Link> gOwnedLink;
 
+bool gSysopEndsCall = false;
+
+// A send to a caller who has stopped reading gives way as soon as the sysop
+// ends the call (F9, F10 or Alt-H), pressed while it waits (the key stays in
+// the buffer and is acted on as usual) or being acted on already. Meanwhile
+// the sysop's screen keeps showing what the door draws.
+bool SysopEndsTheCall() {
+  platform::LocalScreen().FlushOutput();
+  if (gSysopEndsCall) return true;
+  namespace sc = platform::scan;
+  return platform::LocalKeyboard().HasKeyWhere([](const platform::BiosKey& key) {
+    return key.ascii == 0 && (key.scan == sc::kF9 || key.scan == sc::kF10 || key.scan == sc::kAltH);
+  });
+}
+
 void UseLink(platform::Link* link) {
   if (gLink) platform::UnregisterFlushable(gLink);
   gLink = link;
-  if (gLink) platform::RegisterFlushable(gLink);
+  gSysopEndsCall = false;
+  if (gLink) {
+    platform::RegisterFlushable(gLink);
+    gLink->SetWriteWaitWatch({[] { return platform::LocalKeyboard().waitables(); }, SysopEndsTheCall});
+  }
 }
 
 bool OpenDoorLink() {
@@ -92,6 +112,8 @@ void FossilDrain() {
 void FossilSetDtr(bool on) {
   if (gLink) gLink->SetDtr(on);
 }
+
+void FossilSysopEndsCall(bool ending) { gSysopEndsCall = ending; }
 
 bool DoorHangUp() {
   FossilDrain();

@@ -242,15 +242,18 @@ std::uint8_t LocalReadKey() {
       return 0;
     case sc::kF9:
       keyboard.Flush();
+      FossilSysopEndsCall(true);
       DoorEndSession();
     case sc::kF10:
       s.sysopBusy = true;
       keyboard.Flush();
+      FossilSysopEndsCall(true);
       if (!s.localMode) {
         if (DoorHangUp()) DoorEndSession();
       } else {
         DoorEndSession();
       }
+      FossilSysopEndsCall(false);  // a modem that kept the line: the call goes on
       s.sysopBusy = false;
       return 0;
     default:

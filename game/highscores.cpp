@@ -1,4 +1,5 @@
 // highscores.cpp - the two highscore screens (menu items 3 and 4).
+#include "common/cp437.h"
 #include "doorkit/doorkit.h"
 #include "game/game.h"
 
@@ -40,11 +41,12 @@ void ShowSoloHighscores() {
          "\304[" + Repeat(' ', 8) + "]" + Repeat('\304', 19) + "[" + Repeat(' ', 7) + "]" + Repeat('\304', 40));
   Labels({{3, "\036", 3}, {10, "\037", 3}, {32, "\036", 3}, {38, "\037", 3}, {4, "HANDLE", 7}, {33, "SCORE", 7}});
   SetColors(15, 0);
+  // The names come from a file another program may have damaged: shown, never obeyed.
   ReadSoloTableBestFirst();
   const SoloTable& t = Game().soloTable;
   for (int i = 1; i <= kTableSize; ++i) {
     if (t[i].score == 0) continue;
-    WriteAt(3, i + 3, t[i].name);
+    WriteAt(3, i + 3, common::ShownAsText(t[i].name.view()));
     WriteAt(32, i + 3, std::to_string(t[i].score));
   }
   DoorReadKey();
@@ -61,9 +63,9 @@ void ShowDuelHighscores() {
   const DuelTable& t = Game().duelTable;
   for (int i = 1; i <= kTableSize; ++i) {
     if (t[i].callerScore == 0) continue;
-    WriteAt(3, i + 3, t[i].callerName);
+    WriteAt(3, i + 3, common::ShownAsText(t[i].callerName.view()));
     WriteAt(32, i + 3, std::to_string(t[i].callerScore));
-    WriteAt(46, i + 3, t[i].sysopLabel);
+    WriteAt(46, i + 3, common::ShownAsText(t[i].sysopLabel.view()));
     WriteAt(73, i + 3, std::to_string(t[i].sysopScore));
   }
   DoorReadKey();

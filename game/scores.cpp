@@ -1,10 +1,14 @@
 // scores.cpp - the highscore table files (scores.dat, sysop.dat) and the game log.
 #include <cerrno>
+#include <cstring>
+#include <initializer_list>
 
 #include "common/le.h"
+#include "doorkit/doorkit.h"
 #include "game/game.h"
 #include "platform/files.h"
 #include "platform/process.h"
+#include "platform/wait.h"
 
 namespace game {
 
@@ -50,18 +54,76 @@ void InsertEntry(Table& table, const Entry& entry) {
   table[pos] = entry;
 }
 
+// Another node holds a table or the log only for the moment of its own
+// save; a lock held longer than this belongs to a stuck program.
+constexpr std::uint64_t kLockTimeoutUs = 5'000'000;
+
+// Waiting for another node's lock: the session watch keeps going (time,
+// carrier) and what has been drawn reaches both screens.
+platform::LockWait GameLockWait() {
+  return {kLockTimeoutUs, [] {
+            if (doorkit::Door().doorReady) doorkit::SessionWatch();
+            platform::FlushOutputs();
+          }};
+}
+
+constexpr int kNoticeColumn = 2;
+constexpr int kNoticeRow = 23;  // the last playfield row, free once the round is over
+constexpr std::size_t kNoticeWidth = 77;
+
+// One line on the round's last screen about a file the save had trouble
+// with; a long path loses its beginning so the file's name stays in view.
+void ShowFileTrouble(const std::string& what, const std::string& file, const std::string& reason) {
+  const std::string before = what + ": ";
+  const std::string after = " (" + reason + ")";
+  std::string shown = file;
+  const std::size_t fixed = before.size() + after.size();
+  const std::size_t room = kNoticeWidth > fixed + 3 ? kNoticeWidth - fixed : 3;
+  if (shown.size() > room) shown = "..." + shown.substr(shown.size() - (room - 3));
+  SetColors(12, 0);
+  WriteAt(kNoticeColumn, kNoticeRow, before + shown + after);
+  doorkit::DoorClrEol();
+}
+
 // One save, under the table's lock so several nodes finishing at once all
-// keep their results: re-read, insert, replace the file whole. A file that
-// cannot be written leaves the result unstored, without a message.
+// keep their results: re-read, insert, replace the file whole. A lock that
+// stays held or a file that cannot be written leaves the result unstored; a
+// lock file that cannot be made leaves the save unguarded. Each is told to
+// the caller with the file and the reason.
 template <typename Table, typename Entry>
 void SaveEntry(const char* fileName, std::size_t recordSize, Table& table, const Entry& entry) {
   const std::string path = GameFile(fileName);
-  platform::FileLock lock(path);
+  platform::FileLock lock(path, GameLockWait());
   ReadTable(path, recordSize, table, false);
   InsertEntry(table, entry);
+  if (!lock.held() && lock.error() == ETIMEDOUT) {
+    ShowFileTrouble("Score not saved", lock.lockPath(), "still locked");
+    return;
+  }
   std::string out;
   for (int i = 1; i <= kTableSize; ++i) out += Encode(table[i]);
-  platform::WriteFileAtomic(path, out);
+  if (!platform::WriteFileAtomic(path, out)) {
+    const int err = errno;
+    ShowFileTrouble("Score not saved", platform::ResolvePath(path), std::strerror(err));
+  } else if (!lock.held()) {
+    ShowFileTrouble("Saved unlocked", lock.lockPath(), std::strerror(lock.error()));
+  }
+}
+
+// Adds lines to the log as one block: every line and its CR LF in one
+// append, so blocks of nodes ending at the same moment never mix. A log that
+// cannot be written ends the program with a report naming it.
+void AppendLogBlock(std::initializer_list<std::string_view> lines) {
+  std::string text;
+  for (std::string_view line : lines) {
+    text += line;
+    text += "\r\n";
+  }
+  const std::string path = GameFile(kLogName);
+  if (!platform::AppendToFile(path, text, GameLockWait())) {
+    const int err = errno;
+    platform::RaiseFileError(platform::ResolvePath(path), err, true);
+  }
 }
 
 }  // namespace
@@ -114,31 +176,19 @@ void SaveDuelScore(const DuelEntry& entry) {
 void ReadSoloTableBestFirst() { ReadTable(GameFile(kSoloTableName), kScoreEntrySize, Game().soloTable, true); }
 void ReadDuelTableBestFirst() { ReadTable(GameFile(kDuelTableName), kDuelEntrySize, Game().duelTable, true); }
 
-void AppendLog(std::string_view line) {
-  // One write per line on an O_APPEND descriptor: lines of nodes logging at
-  // the same moment never interleave.
-  std::string text(line);
-  text += "\r\n";
-  if (!platform::AppendToFile(GameFile(kLogName), text)) {
-    platform::RaiseRunError(platform::RunErrorFromErrno(errno, true));
-  }
-}
+void AppendLog(std::string_view line) { AppendLogBlock({line}); }
 
 void WriteSoloLog(std::string_view userName, std::uint16_t score) {
   const std::string rule = "-[ keyfray single player game ]----------";
-  AppendLog(rule);
-  AppendLog("   " + std::string(userName) + " scored " + std::to_string(score) + " points");
-  AppendLog(rule);
-  AppendLog(std::string(41, ' '));
+  AppendLogBlock({rule, "   " + std::string(userName) + " scored " + std::to_string(score) + " points", rule,
+                  std::string(41, ' ')});
 }
 
 void WriteDuelLog(std::string_view userName, std::uint16_t sysopScore, std::uint16_t callerScore) {
   const std::string rule = "-[ keyfray vs sysop player game ]--------";
-  AppendLog(rule);
-  AppendLog("   Sysop scored " + std::to_string(sysopScore) + " points");
-  AppendLog("   " + std::string(userName) + " scored " + std::to_string(callerScore) + " points");
-  AppendLog(rule);
-  AppendLog(std::string(41, ' '));
+  AppendLogBlock({rule, "   Sysop scored " + std::to_string(sysopScore) + " points",
+                  "   " + std::string(userName) + " scored " + std::to_string(callerScore) + " points", rule,
+                  std::string(41, ' ')});
 }
 
 }  // namespace game

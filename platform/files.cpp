@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <chrono>
 #include <cstdlib>
 #include <thread>
 
@@ -36,6 +37,16 @@ bool WriteAll(int fd, std::string_view data) {
     left -= static_cast<std::size_t>(n);
   }
   return true;
+}
+
+// A file root makes (the sysop running the door by hand) belongs to whoever
+// owns its directory, so the door's own user can still write it later.
+void GiveToDirectoryOwner(int fd, const std::string& path) {
+  if (::geteuid() != 0) return;
+  const std::string dir = DirectoryOf(path);
+  struct stat st{};
+  if (::stat(dir.empty() ? "." : dir.c_str(), &st) == 0 && (st.st_uid != 0 || st.st_gid != 0))
+    (void)::fchown(fd, st.st_uid, st.st_gid);
 }
 
 }  // namespace
@@ -109,17 +120,21 @@ bool WriteFileAtomic(const std::string& path, std::string_view data, LinkPolicy 
   std::string temp = dir + "." + base + ".XXXXXX";
   std::vector<char> tmpl(temp.begin(), temp.end());
   tmpl.push_back('\0');
-  int fd = mkstemp(tmpl.data());
+  int fd = mkostemp(tmpl.data(), O_CLOEXEC);
   if (fd < 0) return false;
   std::string tempPath(tmpl.data());
   // Keep the old file's permissions; a new file gets the usual 0644 less umask.
+  // A new file also gets its directory's owner when root makes it; a
+  // replaced one keeps its owner.
   struct stat st{};
   if ((links == LinkPolicy::kWriteTarget ? stat(target.c_str(), &st) : lstat(target.c_str(), &st)) == 0 &&
       S_ISREG(st.st_mode)) {
+    if (::geteuid() == 0) (void)::fchown(fd, st.st_uid, st.st_gid);
     fchmod(fd, st.st_mode & 07777);
   } else {
     mode_t mask = umask(0);
     umask(mask);
+    GiveToDirectoryOwner(fd, target);
     fchmod(fd, 0666 & ~mask);
   }
   bool ok = WriteAll(fd, data) && fsync(fd) == 0;
@@ -139,26 +154,94 @@ bool WriteFileAtomic(const std::string& path, std::string_view data, LinkPolicy 
   return ok;
 }
 
-bool AppendToFile(const std::string& path, std::string_view data) {
+namespace {
+
+// Takes an flock on fd as wait says; false with errno set (ETIMEDOUT when
+// the wait gave up). The holder is another real process, so the wait runs on
+// real time even where the program's clock is a test's virtual one.
+bool LockDescriptor(int fd, const LockWait& wait) {
+  using Steady = std::chrono::steady_clock;
+  const Steady::time_point start = Steady::now();
+  for (;;) {
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+    if (errno == EINTR) continue;
+    if (errno != EWOULDBLOCK) return false;
+    if (!wait.timeoutUs && !wait.whileWaiting) {
+      // Nothing to do meanwhile: block until the holder lets go.
+      while (flock(fd, LOCK_EX) != 0)
+        if (errno != EINTR) return false;
+      return true;
+    }
+    if (wait.timeoutUs && Steady::now() - start >= std::chrono::microseconds(*wait.timeoutUs)) {
+      errno = ETIMEDOUT;
+      return false;
+    }
+    if (wait.whileWaiting) wait.whileWaiting();
+    std::this_thread::sleep_for(std::chrono::microseconds(kLockRetryUs));
+  }
+}
+
+}  // namespace
+
+bool AppendToFile(const std::string& path, std::string_view data, const LockWait& wait) {
   std::string target = ResolvePath(path);
-  int fd = ::open(target.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  int fd = ::open(target.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  if (fd < 0 && errno == ENOENT) {
+    fd = ::open(target.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    if (fd >= 0) GiveToDirectoryOwner(fd, target);
+  }
   if (fd < 0) return false;
+  bool locked = false;
+  try {
+    locked = LockDescriptor(fd, wait);
+  } catch (...) {  // the program ends from inside the wait
+    ::close(fd);
+    throw;
+  }
+  struct stat st{};
+  const bool canUndo = locked && fstat(fd, &st) == 0;
   bool ok = WriteAll(fd, data);
   int saved = errno;
-  if (::close(fd) != 0 && ok) return false;
+  if (!ok && canUndo) {
+    // Only blocks appended under the lock follow ours: cutting back to where
+    // ours began removes nobody else's.
+    while (::ftruncate(fd, st.st_size) != 0 && errno == EINTR) {
+    }
+  }
+  if (::close(fd) != 0 && ok) return false;  // closing also lets go of the lock
   errno = saved;
   return ok;
 }
 
 namespace {
 
-// Opens the lock file without following a link. Whatever else stands under
+// Opens the lock file without following a link; whatever else stands under
 // its name (a link, a pipe) is removed and a plain file made in its place.
+// A lock file someone else owns (made by root, say) is opened for reading
+// when it cannot be written: flock needs no write access.
 int OpenLockFile(const std::string& lockPath) {
+  constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
   for (int attempt = 0; attempt < 4; ++attempt) {
-    int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    bool created = false;
+    int fd = ::open(lockPath.c_str(), O_RDWR | kFlags);
+    if (fd < 0 && errno == ENOENT) {
+      fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_EXCL | kFlags, 0666);
+      if (fd < 0 && errno == EEXIST) continue;  // another process made it first
+      created = fd >= 0;
+    }
+    if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) {
+      const int refused = errno;
+      fd = ::open(lockPath.c_str(), O_RDONLY | kFlags);
+      if (fd < 0 && errno != ELOOP) {
+        errno = refused;  // why it could not be made, not that it is missing
+        return -1;
+      }
+    }
     struct stat st{};
-    if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) return fd;
+    if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+      if (created) GiveToDirectoryOwner(fd, lockPath);
+      return fd;
+    }
     if (fd >= 0) {
       ::close(fd);
     } else if (errno != ELOOP && errno != ENXIO) {
@@ -180,45 +263,31 @@ bool StillNamed(int fd, const std::string& lockPath) {
 
 }  // namespace
 
-FileLock::FileLock(const std::string& path) {
-  const std::string lockPath = ResolvePath(path) + ".lock";
-  for (;;) {
-    fd_ = OpenLockFile(lockPath);
-    if (fd_ < 0) return;
-    int rc;
-    while ((rc = flock(fd_, LOCK_EX)) != 0 && errno == EINTR) {
-    }
-    if (rc == 0 && StillNamed(fd_, lockPath)) return;
-    ::close(fd_);  // replaced while we waited: lock the one that is there now
-    fd_ = -1;
-    if (rc != 0) return;
-  }
-}
+FileLock::FileLock(const std::string& path) : FileLock(path, LockWait{}) {}
 
-FileLock::FileLock(const std::string& path, std::chrono::milliseconds patience,
-                   const std::function<void()>& waiting) {
-  const std::string lockPath = ResolvePath(path) + ".lock";
-  const auto deadline = std::chrono::steady_clock::now() + patience;
+FileLock::FileLock(const std::string& path, const LockWait& wait) : lockPath_(ResolvePath(path) + ".lock") {
   for (;;) {
-    fd_ = OpenLockFile(lockPath);
-    if (fd_ < 0) return;
-    if (flock(fd_, LOCK_EX | LOCK_NB) == 0) {
-      if (StillNamed(fd_, lockPath)) return;
-    } else if (errno != EWOULDBLOCK && errno != EINTR) {
-      int saved = errno;
+    fd_ = OpenLockFile(lockPath_);
+    if (fd_ < 0) {
+      error_ = errno;
+      return;
+    }
+    bool locked = false;
+    try {
+      locked = LockDescriptor(fd_, wait);
+    } catch (...) {  // the program ends from inside the wait
       ::close(fd_);
       fd_ = -1;
-      errno = saved;
-      return;
+      throw;
     }
-    ::close(fd_);
+    if (locked && StillNamed(fd_, lockPath_)) return;
+    const int saved = errno;
+    ::close(fd_);  // replaced while we waited: lock the one that is there now
     fd_ = -1;
-    if (std::chrono::steady_clock::now() >= deadline) {
-      errno = EWOULDBLOCK;
+    if (!locked) {
+      error_ = saved;
       return;
     }
-    if (waiting) waiting();
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
 }
 

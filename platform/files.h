@@ -37,8 +37,23 @@ enum class LinkPolicy { kWriteTarget, kReplaceLink };
 // Returns false (errno set) when it could not be done; the old file is then intact.
 bool WriteFileAtomic(const std::string& path, std::string_view data, LinkPolicy links = LinkPolicy::kWriteTarget);
 
-// Appends data with one write on an O_APPEND descriptor (creating the file).
-bool AppendToFile(const std::string& path, std::string_view data);
+// How long a lock wait lasts, and what runs while it waits (a door keeps
+// its session watch going). The wait retries every kLockRetryUs of real
+// time; no timeout waits for as long as it takes.
+struct LockWait {
+  std::optional<std::uint64_t> timeoutUs;
+  std::function<void()> whileWaiting;
+};
+inline constexpr std::uint64_t kLockRetryUs = 50'000;
+
+// Appends data whole or not at all, creating the file: one write on an
+// O_APPEND descriptor while holding the file's own advisory lock (flock), so
+// blocks of several processes appending this way never mix; a write cut
+// short (a full disk) is taken back, so no half line is left for the next
+// block to continue. When the lock cannot be had within wait.timeoutUs the
+// data is still appended in one write, without that undo. False (errno set)
+// when the data could not be appended.
+bool AppendToFile(const std::string& path, std::string_view data, const LockWait& wait = {});
 
 // Runs fn while holding an exclusive advisory lock (flock) on a lock file
 // beside path, so read-modify-write cycles of several processes do not mix.
@@ -50,18 +65,24 @@ auto WithFileLock(const std::string& path, Fn fn);
 // file of its own.
 class FileLock {
  public:
-  explicit FileLock(const std::string& path);  // blocks until the lock is held
-  // Gives up when another process holds the lock longer than patience
-  // (held() false, errno EWOULDBLOCK); waiting runs between tries, about
-  // every 50 ms, for as long as the lock is taken.
-  FileLock(const std::string& path, std::chrono::milliseconds patience, const std::function<void()>& waiting);
+  // Blocks until the lock is held.
+  explicit FileLock(const std::string& path);
+  // Waits as wait says. held() is false afterwards when the lock could not
+  // be had: error() is ETIMEDOUT when the wait gave up, else the errno of
+  // the failure (the lock file could not be made, say).
+  FileLock(const std::string& path, const LockWait& wait);
   ~FileLock();
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;
   bool held() const { return fd_ >= 0; }
+  int error() const { return error_; }
+  // The lock file: path + ".lock".
+  const std::string& lockPath() const { return lockPath_; }
 
  private:
   int fd_ = -1;
+  int error_ = 0;
+  std::string lockPath_;
 };
 
 struct DirEntry {

@@ -70,6 +70,16 @@ class Keyboard {
   std::uint8_t ReadKey();
   // Reads one whole key (BIOS service 0): blocks like ReadKey.
   BiosKey ReadBiosKey();
+  // True when a key that match accepts waits in the buffer (polls the
+  // sources first); the keys stay where they are.
+  template <typename Match>
+  bool HasKeyWhere(Match match) {
+    if (scanPending_ && match(BiosKey{0, pendingScan_})) return true;
+    PollSources();
+    for (const BiosKey& key : buffer_)
+      if (match(key)) return true;
+    return false;
+  }
   // Empties the buffer (the DOS keyboard-buffer flush).
   void Flush();
   // Waits up to timeoutUs for a key; true when one is there.

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -46,6 +47,17 @@ class Link : public Waitable, public Flushable {
   }
 
   bool HasInput() override { return CharWaiting(); }
+
+  // A send that waits for a caller who has stopped reading keeps watching:
+  // it also wakes for the sources (the sysop's keyboard) and asks giveUp each
+  // time it wakes, at least every few hundred milliseconds. When giveUp
+  // answers true the waiting bytes are dropped, and so is later output the
+  // caller cannot take at once; the connection stays up (a hang-up still works).
+  struct WriteWaitWatch {
+    std::function<std::vector<Waitable*>()> sources;
+    std::function<bool()> giveUp;
+  };
+  virtual void SetWriteWaitWatch(WriteWaitWatch watch) { (void)watch; }
 };
 
 // A link description taken apart: where the caller is, and how to talk to them.

@@ -13,8 +13,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 #include "platform/clock.h"
@@ -216,6 +218,7 @@ bool FdLink::Activate() {
   TakeEnd(inEnd_);
   if (!sharedEnd_) TakeEnd(outEnd_);
   active_ = true;
+  outputGivenUp_ = false;
   RegisterFlushable(this);
   if (!greeted_) {
     greeted_ = true;
@@ -346,18 +349,43 @@ void FdLink::SendBytes(std::string_view bytes) {
   }
 }
 
-// Waits (bounded) until the output descriptor takes bytes again. False when
-// the peer has gone or has taken nothing for kWriteStallMs.
-bool FdLink::WaitWritable(const End& end) {
+// Waits until the output descriptor takes bytes again, for at most
+// kWriteStallMs, while watching everything that ends the wait sooner: the
+// peer hanging up or closing its side (a half-close), a serial line's
+// carrier, and the watch (the sysop's keys). Gone when the peer has left or
+// has taken nothing all that time.
+FdLink::WriteWait FdLink::WaitWritable(const End& end) {
+  using Steady = std::chrono::steady_clock;
+  const Steady::time_point deadline = Steady::now() + std::chrono::milliseconds(kWriteStallMs);
+  std::vector<Waitable*> sources;
+  if (writeWaitWatch_.sources) sources = writeWaitWatch_.sources();
+  const auto hangUpEvents = [](const End& e) {
+    return static_cast<short>(e.kind == Kind::Socket ? POLLRDHUP : 0);
+  };
+  std::vector<pollfd> fds;
   for (;;) {
-    pollfd p{end.fd, POLLOUT, 0};
-    int n = ::poll(&p, 1, kWriteStallMs);
-    if (n < 0 && errno == EINTR) {
-      if (!Carrier()) return false;
-      continue;
+    fds.clear();
+    fds.push_back({end.fd, static_cast<short>(POLLOUT | hangUpEvents(end)), 0});
+    // The reading side too: a caller who closes it has left, whatever the output does.
+    if (!sharedEnd_) fds.push_back({inEnd_.fd, hangUpEvents(inEnd_), 0});
+    const std::size_t linkFds = fds.size();
+    for (Waitable* s : sources)
+      if (s->WaitFd() >= 0) fds.push_back({s->WaitFd(), POLLIN, 0});
+
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Steady::now()).count();
+    if (left <= 0) return WriteWait::kGone;
+    const int sliceMs = static_cast<int>(std::min<long long>(left, kWriteWaitCheckMs));
+    int n = ::poll(fds.data(), fds.size(), sliceMs);
+    if (n < 0 && errno != EINTR) return WriteWait::kGone;
+    if (n < 0 && !Carrier()) return WriteWait::kGone;  // a hang-up signal
+    for (std::size_t i = 0; n > 0 && i < linkFds; ++i)
+      if (fds[i].revents & (POLLHUP | POLLERR | POLLNVAL | POLLRDHUP)) return WriteWait::kGone;
+    if (n > 0 && (fds[0].revents & POLLOUT)) return WriteWait::kWritable;
+    if (modemLines_) {
+      int bits = 0;
+      if (ioctl(inEnd_.fd, TIOCMGET, &bits) == 0 && !(bits & TIOCM_CAR)) return WriteWait::kGone;
     }
-    if (n <= 0) return false;
-    return !(p.revents & (POLLHUP | POLLERR | POLLNVAL));
+    if (writeWaitWatch_.giveUp && writeWaitWatch_.giveUp()) return WriteWait::kGivenUp;
   }
 }
 
@@ -379,7 +407,14 @@ void FdLink::WriteAll(const char* data, std::size_t length) {
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && WaitWritable(end)) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      if (outputGivenUp_) return;  // dropped: the sysop is ending the call
+      switch (WaitWritable(end)) {
+        case WriteWait::kWritable: continue;
+        case WriteWait::kGivenUp: outputGivenUp_ = true; return;
+        case WriteWait::kGone: break;
+      }
+    }
     // EPIPE, ECONNRESET, EIO after a hang-up, or a peer that stopped taking bytes.
     LoseCarrier();
     return;

@@ -30,6 +30,8 @@ class FdLink final : public Link {
   static constexpr std::size_t kOutputBufferBytes = 64 * 1024;
   // A peer that takes no byte for this long is taken as gone.
   static constexpr int kWriteStallMs = 60 * 1000;
+  // While a send waits, the watch's giveUp is asked at least this often.
+  static constexpr int kWriteWaitCheckMs = 200;
 
   // nullptr with a message in error when the descriptors cannot be used.
   static std::unique_ptr<FdLink> Create(const Setup& setup, std::string* error);
@@ -56,6 +58,7 @@ class FdLink final : public Link {
   bool HasInput() override { return CharWaiting() || !Carrier(); }
   int WaitFd() const override;
   void OnHangUp() override { LoseCarrier(); }
+  void SetWriteWaitWatch(WriteWaitWatch watch) override { writeWaitWatch_ = std::move(watch); }
 
   // Write system calls made so far (for measuring how output is gathered).
   std::uint64_t WriteCalls() const { return writeCalls_; }
@@ -78,9 +81,12 @@ class FdLink final : public Link {
   End& OutEnd() { return sharedEnd_ ? inEnd_ : outEnd_; }
   const End& OutEnd() const { return sharedEnd_ ? inEnd_ : outEnd_; }
 
+  // How a wait for a caller who does not read ended.
+  enum class WriteWait { kWritable, kGone, kGivenUp };
+
   void ReadAvailable();
   void WriteAll(const char* data, std::size_t length);
-  bool WaitWritable(const End& end);
+  WriteWait WaitWritable(const End& end);
   void RefreshCarrier();
   void LoseCarrier();
   void TakeEnd(End& end);
@@ -98,6 +104,8 @@ class FdLink final : public Link {
   bool greeted_ = false;
   bool carrier_ = true;
   bool stopped_ = false;  // hung up by lowering DTR: not used again
+  bool outputGivenUp_ = false;  // the watch gave up a send: output that would wait is dropped
+  WriteWaitWatch writeWaitWatch_;
   unsigned hangUpSignalsSeen_ = 0;
 
   std::string pending_;  // wire bytes waiting to be written

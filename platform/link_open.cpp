@@ -109,6 +109,11 @@ std::unique_ptr<Link> OpenLink(std::string_view description, std::string* error)
     case LinkDescription::Kind::Descriptor:
       setup.name = "fd:" + std::to_string(d->fd);
       setup.inFd = setup.outFd = d->fd;
+      // The board's caller socket goes to no program the door starts.
+      if (d->fd > STDERR_FILENO) {
+        int flags = ::fcntl(d->fd, F_GETFD);
+        if (flags >= 0) ::fcntl(d->fd, F_SETFD, flags | FD_CLOEXEC);
+      }
       break;
     case LinkDescription::Kind::Device: {
       setup.name = d->path;

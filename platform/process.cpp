@@ -1,12 +1,14 @@
 // process.cpp - exit hook, run-time errors, fatal signals.
 #include "platform/process.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 namespace platform {
@@ -17,7 +19,9 @@ ExitHook gHook;
 int FinishWith(int requested, const RunError* error) {
   if (gHook) return gHook(requested, error);
   if (error) {
-    std::fprintf(stderr, "Runtime error %d at %s\n", error->code, FormatErrorAddress(error->address).c_str());
+    std::string file = RunErrorFileText(*error);
+    std::fprintf(stderr, "Runtime error %d at %s%s%s\n", error->code, FormatErrorAddress(error->address).c_str(),
+                 file.empty() ? "" : ", ", file.c_str());
     return error->code;
   }
   return requested;
@@ -69,6 +73,11 @@ void RaiseRunError(int code) {
   throw RunError{code, address};
 }
 
+void RaiseFileError(const std::string& file, int err, bool writing) {
+  auto address = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(__builtin_return_address(0)));
+  throw RunError{RunErrorFromErrno(err, writing), address, file, err};
+}
+
 ExitHook SetExitHook(ExitHook hook) {
   ExitHook previous = std::move(gHook);
   gHook = std::move(hook);
@@ -88,6 +97,31 @@ int RunMain(const std::function<void()>& body) {
     RunError e{203, 0};
     return FinishWith(1, &e);
   }
+}
+
+bool KeepOnlyStandardStreams(int fd) {
+  // Above the standard streams first, so no dup2 below overwrites fd itself.
+  int source = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+  if (source < 0) return false;
+  for (int target = 0; target <= 2; ++target)
+    if (::dup2(source, target) != target) return false;  // dup2 clears close-on-exec
+  if (::close_range(3, ~0U, 0) != 0) {
+    // Kernels before 5.9: close them one by one.
+    long limit = ::sysconf(_SC_OPEN_MAX);
+    if (limit < 0 || limit > 65536) limit = 65536;
+    for (int other = 3; other < limit; ++other) ::close(other);
+  }
+  return true;
+}
+
+std::string RunErrorFileText(const RunError& error) {
+  if (error.file.empty()) return {};
+  std::string text = error.file;
+  if (error.systemError != 0) {
+    text += ": ";
+    text += std::strerror(error.systemError);
+  }
+  return text;
 }
 
 bool IsTerminal(int fd) { return ::isatty(fd) == 1; }

@@ -20,6 +20,10 @@ struct ProgramExit {
 struct RunError {
   int code;
   std::uint32_t address;
+  // The file a failed file operation was on, and the system's errno for it
+  // (empty and 0 when the error is not about a file).
+  std::string file = {};
+  int systemError = 0;
 };
 
 // The run-time error code for an errno of a failed file operation;
@@ -29,6 +33,9 @@ int RunErrorFromErrno(int err, bool writing);
 [[noreturn]] void ExitProgram(int code);
 // Ends the program with a run-time error (thrown as RunError).
 [[noreturn]] void RaiseRunError(int code);
+// The same for a failed operation on file, with the errno it failed with;
+// the code is RunErrorFromErrno's.
+[[noreturn]] void RaiseFileError(const std::string& file, int err, bool writing);
 
 // The exit hook sees how the program ends and returns the exit code that
 // reaches the parent. error is null on a plain ExitProgram.
@@ -41,8 +48,19 @@ ExitHook SetExitHook(ExitHook hook);
 // and SIGFPE (200) into the same report. Returns the exit code.
 int RunMain(const std::function<void()>& body);
 
+// In a child about to run another program: makes fd its standard input,
+// output and error and closes every other descriptor, whatever its
+// close-on-exec flag (a board's inherited caller socket among them), so the
+// program and anything it leaves running hold nothing of the door's.
+// Async-signal-safe; false when fd cannot be made the standard streams.
+bool KeepOnlyStandardStreams(int fd);
+
 // True when descriptor fd (0, 1, 2: the standard streams) is a terminal.
 bool IsTerminal(int fd);
+
+// For a run-time error on a file: the file and the system's reason,
+// "/bbs/keyfray/keyfray.log: Permission denied"; empty for other errors.
+std::string RunErrorFileText(const RunError& error);
 
 // Formats an address as the DOS run-time did: "SSSS:OOOO".
 std::string FormatErrorAddress(std::uint32_t address);

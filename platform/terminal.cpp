@@ -26,6 +26,7 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/keyboard.h"
+#include "platform/process.h"
 #include "platform/terminal_keys.h"
 #include "platform/textscreen.h"
 
@@ -606,8 +607,9 @@ int RunOnTerminal(const std::string& program, const std::vector<std::string>& ar
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    // The child talks to the sysop's terminal, never to the caller's link on stdio.
-    for (int target = 0; target <= 2; ++target) ::dup2(t.fd, target);
+    // The child talks to the sysop's terminal, never to the caller's link
+    // (on stdio or an inherited socket), and gets no other descriptor of the door.
+    if (!KeepOnlyStandardStreams(t.fd)) _exit(127);
     ::execvp(argv[0], argv.data());
     _exit(127);
   }

@@ -25,6 +25,21 @@ TEST(Cp437, EveryHighByteRoundTrips) {
   EXPECT_FALSE(UnicodeToCp437(U'\u4E00').has_value());
 }
 
+TEST(Cp437, TextFromFilesShowsWhatTerminalsWouldActOn) {
+  std::string every;
+  for (int b = 0; b < 256; ++b) every.push_back(static_cast<char>(b));
+  const std::string shown = ShownAsText(every);
+  ASSERT_EQ(shown.size(), 256u);
+  const std::string actedOn = std::string("\0\a\b\t\n\v\f\r\033", 9);
+  for (int b = 0; b < 256; ++b) {
+    const char expected = actedOn.find(static_cast<char>(b)) == std::string::npos ? static_cast<char>(b)
+                          : b == 0                                                 ? ' '
+                                                                                   : '\xFE';
+    EXPECT_EQ(shown[static_cast<std::size_t>(b)], expected) << b;
+    EXPECT_EQ(TerminalActsOn(static_cast<std::uint8_t>(b)), actedOn.find(static_cast<char>(b)) != std::string::npos) << b;
+  }
+}
+
 TEST(Utf8, EncodesAndDecodesIncrementally) {
   std::string s = Cp437ToUtf8("\xC4" "A\xDB");
   EXPECT_EQ(s, "\u2500A\u2588");

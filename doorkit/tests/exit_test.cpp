@@ -1,4 +1,6 @@
 // The ends of the door: DoorDone, DoorHalt and the exit report with its codes.
+#include <cerrno>
+
 #include "doorkit/tests/door_fixture.h"
 
 using namespace doorkit;
@@ -30,6 +32,14 @@ TEST_F(Exit, RunTimeErrorsAreReportedOnTheLocalScreen) {
     EXPECT_EQ(platform::LocalScreen().GetCell(4, 2).attr, 0x07);
     EXPECT_EQ(platform::LocalScreen().GetCell(40, 20), (platform::Cell{' ', 0x07}));
   }
+}
+
+TEST_F(Exit, AFileErrorNamesTheFileAndTheReason) {
+  ExitReportInit();
+  int code = platform::RunMain([] { platform::RaiseFileError("/bbs/keyfray/keyfray.log", EACCES, true); });
+  EXPECT_EQ(code, 1);
+  EXPECT_EQ(Trimmed(Row(2)), "   DOS Error (File access denied)");
+  EXPECT_EQ(Trimmed(Row(4)), "   File = /bbs/keyfray/keyfray.log: Permission denied");
 }
 
 TEST_F(Exit, TheRequestedCodeReachesTheBoard) {

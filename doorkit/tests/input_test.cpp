@@ -1,4 +1,10 @@
 // Keys from the sysop and the caller, the sysop's function keys, hang-up and carrier loss.
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <memory>
+
 #include "doorkit/tests/door_fixture.h"
 
 using namespace doorkit;
@@ -179,6 +185,34 @@ TEST_F(Keys, F10AndAltHHangUpWithDtrAlone) {
     EXPECT_EQ(link.dtrChanges, (std::vector<bool>{false, true}));
     EXPECT_EQ(Sent().find("+++"), std::string::npos);
     Door().sysopBusy = false;
+  }
+}
+
+// A caller who has stopped reading: the door's output fills the socket.
+// The sysop's F9 or F10, pressed before or while a send waits, ends the call
+// at once rather than after the send's 60 s give-up.
+TEST_F(Keys, SysopEndsTheCallOfACallerWhoStoppedReading) {
+  for (std::uint8_t scan : {sc::kF9, sc::kF10}) {
+    int fds[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    std::string error;
+    std::unique_ptr<platform::Link> stalled = platform::OpenLink("fd:" + std::to_string(fds[0]), &error);
+    ASSERT_NE(stalled, nullptr) << error;
+    ASSERT_TRUE(stalled->Activate());
+    SetDoorLink(stalled.get());
+    Door().sysopBusy = false;
+    keys.AddExtended(scan, Now());
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(ExitCodeOf([] {
+                DoorWrite(std::string(4u << 20, 'x'));
+                DoorReadKey();
+              }),
+              0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    SetDoorLink(&link);
+    stalled.reset();
+    ::close(fds[0]);
+    ::close(fds[1]);
   }
 }
 

@@ -75,5 +75,35 @@ TEST_F(HighscoreScreen, MultiplayerShowsBothScoresRankedByTheCallers) {
   EXPECT_EQ(Sent().find("Nil"), std::string::npos);
 }
 
+TEST_F(HighscoreScreen, NamesFromADamagedTableAreShownNotObeyed) {
+  // Names that would clear the caller's screen, move the cursor, ring the bell.
+  const std::string clear = "Ev\033[2J\033[H\r\n";
+  const std::string bell = std::string("B\0\a\b\t\x0B\x0C", 7) + "\x01\x1E";
+  std::string solo;
+  for (int k = 1; k <= 19; ++k) solo += game::EncodeScoreEntry({});
+  solo += game::EncodeScoreEntry({clear, 5});
+  dir.Write(game::kSoloTableName, solo);
+  std::string duel;
+  for (int k = 1; k <= 19; ++k) duel += game::EncodeDuelEntry({});
+  duel += game::EncodeDuelEntry({bell, 7, clear, 9});
+  dir.Write(game::kDuelTableName, duel);
+  StartCaller();
+
+  link.AddInput("xx");
+  game::ShowSoloHighscores();
+  // Each byte the terminal would act on stands as a block; the rest of the row is untouched.
+  EXPECT_EQ(At(3, 4, 11), "Ev\376[2J\376[H\376\376");
+  EXPECT_EQ(At(32, 4, 1), "5");
+  game::ShowDuelHighscores();
+  // NUL shows blank as on a PC screen; glyph bytes such as 0x01 and 0x1E stay.
+  EXPECT_EQ(At(3, 4, 10), std::string("B \376\376\376\376\376\x01\x1E "));
+  EXPECT_EQ(At(46, 4, 11), "Ev\376[2J\376[H\376\376");
+
+  const std::string sent = Sent();
+  for (const std::string& obeyed : {std::string("\033[2J\033[H\r\n"), std::string("\a"), std::string(1, '\0')})
+    EXPECT_EQ(sent.find(obeyed), std::string::npos);
+  EXPECT_NE(sent.find("Ev\376[2J\376[H\376\376"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace game_test

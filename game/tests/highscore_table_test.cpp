@@ -1,8 +1,11 @@
 // highscore_table_test.cpp - scores.dat / sysop.dat records, ranking and the shared-file saves.
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
+#include <vector>
 #include <gtest/gtest.h>
 
 #include "game/game.h"
@@ -177,14 +180,82 @@ TEST_F(TableTest, LogLinesOfBothRounds) {
                 std::string(41, ' ') + "\r\n");
 }
 
-TEST_F(TableTest, LogThatCannotBeWrittenIsARunTimeError) {
+TEST_F(TableTest, LogThatCannotBeWrittenIsARunTimeErrorNamingIt) {
   platform::SetProgramDirectory(dir.path() + "/missing");
   try {
     AppendLog("x");
     FAIL() << "no run-time error";
   } catch (const platform::RunError& e) {
     EXPECT_EQ(e.code, 2);  // ENOENT: file not found
+    EXPECT_EQ(platform::RunErrorFileText(e), dir.path() + "/missing/keyfray.log: No such file or directory");
   }
+}
+
+TEST_F(TableTest, LogBlocksOfNodesEndingAtOnceStayWhole) {
+  constexpr int kNodes = 8, kRounds = 40;
+  int go[2];
+  ASSERT_EQ(pipe(go), 0);
+  std::vector<pid_t> children;
+  for (int c = 0; c < kNodes; ++c) {
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      close(go[1]);
+      char b;
+      if (read(go[0], &b, 1) < 0) _exit(3);
+      for (int i = 0; i < kRounds; ++i) {
+        // The same number in both score lines, so a block shows whether it stayed together.
+        auto score = static_cast<std::uint16_t>(c * 1000 + i);
+        WriteDuelLog("node" + std::to_string(c), score, score);
+      }
+      _exit(0);
+    }
+    children.push_back(pid);
+  }
+  close(go[0]);
+  close(go[1]);  // all start at once
+  for (pid_t pid : children) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  std::vector<std::string> lines;
+  const std::string log = dir.Read(kLogName);
+  for (std::size_t at = 0, end; (end = log.find("\r\n", at)) != std::string::npos; at = end + 2)
+    lines.push_back(log.substr(at, end - at));
+  ASSERT_EQ(lines.size(), std::size_t{kNodes * kRounds * 5});
+  const std::string rule = "-[ keyfray vs sysop player game ]--------";
+  for (std::size_t b = 0; b < lines.size(); b += 5) {
+    ASSERT_EQ(lines[b], rule) << "block at line " << b + 1;
+    const std::string score = lines[b + 1].substr(std::string("   Sysop scored ").size());
+    const int node = std::stoi(score) / 1000;
+    EXPECT_EQ(lines[b + 2], "   node" + std::to_string(node) + " scored " + score) << "block at line " << b + 1;
+    EXPECT_EQ(lines[b + 3], rule);
+    EXPECT_EQ(lines[b + 4], std::string(41, ' '));
+  }
+}
+
+TEST_F(TableTest, FullDiskLeavesNoPartOfALogBlock) {
+  WriteSoloLog("Before", 1);
+  const std::string before = dir.Read(kLogName);
+  struct rlimit saved{};
+  getrlimit(RLIMIT_FSIZE, &saved);
+  struct rlimit small = saved;
+  small.rlim_cur = before.size() + 60;  // room for a line and a half of the next block
+  auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+  setrlimit(RLIMIT_FSIZE, &small);
+  int code = 0;
+  try {
+    WriteSoloLog("After", 2);
+  } catch (const platform::RunError& e) {
+    code = e.code;
+  }
+  setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, oldHandler);
+  EXPECT_EQ(code, 101);  // disk write error
+  EXPECT_EQ(dir.Read(kLogName), before);
+  WriteSoloLog("Later", 3);
+  EXPECT_EQ(dir.Read(kLogName).substr(before.size(), 43), "-[ keyfray single player game ]----------\r\n");
 }
 
 }  // namespace

@@ -3,9 +3,11 @@
 // The test plays a solo round as a caller, reading the word off the screen
 // it receives, then leaves through the menu.
 #include <fcntl.h>
+#include <signal.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +15,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <regex>
+#include <thread>
 
 #include "doorkit/exitinfo.h"
 #include "game/game.h"
@@ -97,7 +100,78 @@ class KeyfrayProgram : public ::testing::Test {
     sock = sv[0];
   }
 
+  // keyfray with both ends a board and a sysop give it: the caller on a
+  // socket (fd:N), the sysop at a terminal (a pty) that a thread keeps
+  // reading, as a terminal window would. Keys for the sysop go to sysopKeys.
+  void LaunchWithSysop(const std::string& comspec, int socketBufferBytes = 0) {
+    int sv[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+    if (socketBufferBytes > 0) {
+      ASSERT_EQ(setsockopt(sv[1], SOL_SOCKET, SO_SNDBUF, &socketBufferBytes, sizeof socketBufferBytes), 0);
+      ASSERT_EQ(setsockopt(sv[0], SOL_SOCKET, SO_RCVBUF, &socketBufferBytes, sizeof socketBufferBytes), 0);
+    }
+    int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    winsize size{};
+    size.ws_row = 25;
+    size.ws_col = 80;
+    ASSERT_EQ(ioctl(master, TIOCSWINSZ, &size), 0);
+    const std::string slave = ptsname(master);
+    child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      close(sv[0]);
+      close(master);
+      setsid();
+      int fd = open(slave.c_str(), O_RDWR);  // the sysop's terminal
+      if (fd < 0) _exit(126);
+      for (int target = 0; target <= 2; ++target) dup2(fd, target);
+      setenv("TERM", "xterm", 1);
+      setenv("RA", "/tmp", 1);
+      setenv("COMSPEC", comspec.c_str(), 1);
+      unsetenv("DOOR_LINK");
+      std::string exe = dir / "keyfray";
+      std::string link = "/L:fd:" + std::to_string(sv[1]);
+      std::string drop = "/D:" + (dir / "drop");
+      execl(exe.c_str(), exe.c_str(), link.c_str(), drop.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(sv[1]);
+    sock = sv[0];
+    sysopKeys = master;
+    terminalReader = std::thread([master] {
+      char buf[4096];
+      for (;;) {
+        pollfd p{master, POLLIN, 0};
+        if (poll(&p, 1, 100) < 0 || (p.revents & (POLLHUP | POLLERR | POLLNVAL))) return;
+        if ((p.revents & POLLIN) && read(master, buf, sizeof buf) <= 0) return;
+      }
+    });
+  }
+  void Press(const std::string& keys) {
+    ASSERT_EQ(write(sysopKeys, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+  }
+  // True when the caller's side reads end of file within the time limit (all it receives is dropped).
+  bool CallerSeesEndOfFile() {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < limit) {
+      pollfd p{sock, POLLIN, 0};
+      if (poll(&p, 1, 200) <= 0) continue;
+      char buf[4096];
+      ssize_t n = read(sock, buf, sizeof buf);
+      if (n <= 0) return true;
+    }
+    return false;
+  }
+
   void TearDown() override {
+    if (terminalReader.joinable()) {
+      if (child > 0 && !reaped) kill(child, SIGKILL);
+      close(sysopKeys);  // the reader sees the hang-up, or its poll times out
+      terminalReader.join();
+    }
     if (sock >= 0) close(sock);
     if (child > 0 && !reaped) {
       kill(child, SIGKILL);
@@ -155,6 +229,8 @@ class KeyfrayProgram : public ::testing::Test {
   pid_t child = -1;
   bool reaped = false;
   int sock = -1;
+  int sysopKeys = -1;
+  std::thread terminalReader;
   std::string pending, all, matched;
 };
 
@@ -203,6 +279,57 @@ TEST_F(KeyfrayProgram, CallerPlaysASoloRoundAndLeaves) {
   EXPECT_EQ(back.userName().str(), "Zed Caller");
   EXPECT_EQ(back.minutesUsed() + back.timeLeft(), 50);  // minutes moved from left to used, none lost
   EXPECT_LE(back.timeLeft(), 45);
+}
+
+constexpr const char* kF3 = "\033OR";
+constexpr const char* kF9 = "\033[20~";
+
+TEST_F(KeyfrayProgram, AJobLeftRunningByTheSysopsShellHoldsNoPartOfTheCall) {
+  // A job that outlives the door (in a session of its own, so no hang-up of
+  // the sysop's terminal ends it).
+  dir.Write("shell.sh", "#!/bin/sh\nsetsid sleep 300 &\necho $! > \"" + (dir / "job.tmp") + "\"\nmv \"" +
+                            (dir / "job.tmp") + "\" \"" + (dir / "job") + "\"\n");
+  chmod((dir / "shell.sh").c_str(), 0755);
+  LaunchWithSysop(dir / "shell.sh");
+  ASSERT_TRUE(WaitFor("bEAM mE bACK, nOW!!"));
+  Press(kF3);
+  pid_t job = 0;
+  for (int i = 0; i < 300 && !job; ++i) {
+    if (dir.Exists("job")) job = std::stoi(dir.Read("job"));
+    else usleep(100'000);
+  }
+  ASSERT_GT(job, 0) << "the shell did not run";
+  Forget();
+  ASSERT_TRUE(WaitFor("bEAM mE bACK, nOW!!"));  // the screen redrawn after the shell
+  Press(kF9);
+  EXPECT_EQ(ExitCode(), 0);
+  // The door has ended while the job still runs: the caller's connection is closed.
+  EXPECT_TRUE(CallerSeesEndOfFile());
+  EXPECT_EQ(kill(job, 0), 0) << "the job should still be running";
+  kill(job, SIGKILL);
+}
+
+TEST_F(KeyfrayProgram, SysopEndsTheCallOfACallerWhoStoppedReading) {
+  LaunchWithSysop("/bin/true", 4096);
+  // The caller reads nothing, and asks for a help page on top: the door's
+  // sends fill the socket and wait.
+  auto waitUntilBlocked = [&] {  // what waits for the caller has stopped growing
+    int last = -1, steady = 0;
+    for (int i = 0; i < 1000 && steady < 30; ++i) {
+      int queued = 0;
+      ioctl(sock, FIONREAD, &queued);
+      steady = queued > 0 && queued == last ? steady + 1 : 0;
+      last = queued;
+      usleep(10'000);
+    }
+  };
+  waitUntilBlocked();
+  Type("\033[B\033[B\033[B\033[B\r");
+  waitUntilBlocked();
+  const auto start = std::chrono::steady_clock::now();
+  Press(kF9);
+  EXPECT_EQ(ExitCode(), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30)) << "the send waited for its give-up";
 }
 
 TEST_F(KeyfrayProgram, SysopAtTheTerminalSeesTheMenuAndLeaves) {

@@ -1,8 +1,12 @@
 // DOS-style file lookup, atomic replacement, locking and program directory.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
 
@@ -91,6 +95,118 @@ TEST(AppendToFile, AppendsAndCreates) {
   EXPECT_EQ(dir.Read("keyfray.log"), "a\r\nb\r\n");
 }
 
+// Runs fn with writes beyond limit bytes failing as on a full disk (also for root).
+template <typename Fn>
+auto WithFileSizeLimit(rlim_t limit, Fn fn) {
+  struct rlimit saved{};
+  getrlimit(RLIMIT_FSIZE, &saved);
+  struct rlimit small = saved;
+  small.rlim_cur = limit;
+  auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+  setrlimit(RLIMIT_FSIZE, &small);
+  auto result = fn();
+  setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, oldHandler);
+  return result;
+}
+
+TEST(AppendToFile, ABlockThatDoesNotFitLeavesNoPartOfItself) {
+  TempDir dir;
+  dir.Write("keyfray.log", "first\r\n");
+  // Room for part of the block only: the part that went in is taken back.
+  const bool ok = WithFileSizeLimit(12, [&] { return AppendToFile(dir / "keyfray.log", "second line\r\n"); });
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(dir.Read("keyfray.log"), "first\r\n");
+  ASSERT_TRUE(AppendToFile(dir / "keyfray.log", "third\r\n"));
+  EXPECT_EQ(dir.Read("keyfray.log"), "first\r\nthird\r\n");
+}
+
+// Holds path's lock (as another node would) until the object goes.
+class HeldLock {
+ public:
+  explicit HeldLock(const std::string& lockFile) : fd_(::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666)) {
+    EXPECT_EQ(flock(fd_, LOCK_EX), 0);
+  }
+  ~HeldLock() { ::close(fd_); }
+
+ private:
+  int fd_;
+};
+
+TEST(FileLock, WaitForAHeldLockIsBoundedAndKeepsTheWatchGoing) {
+  TempDir dir;
+  HeldLock other(dir / "scores.dat.lock");
+  int watched = 0;
+  FileLock lock(dir / "scores.dat", LockWait{200'000, [&] { ++watched; }});
+  EXPECT_FALSE(lock.held());
+  EXPECT_EQ(lock.error(), ETIMEDOUT);
+  EXPECT_EQ(lock.lockPath(), dir / "scores.dat.lock");
+  EXPECT_GE(watched, 2);
+}
+
+TEST(FileLock, WaitEndsWhenTheHolderLetsGo) {
+  TempDir dir;
+  std::optional<HeldLock> other(std::in_place, dir / "scores.dat.lock");
+  int watched = 0;
+  // The holder lets go while the waiter watches.
+  FileLock lock(dir / "scores.dat", LockWait{std::uint64_t{60'000'000}, [&] {
+                                               if (++watched == 3) other.reset();
+                                             }});
+  EXPECT_TRUE(lock.held());
+  EXPECT_EQ(watched, 3);
+}
+
+TEST(AppendToFile, LockedLogIsStillAppendedAfterTheWait) {
+  TempDir dir;
+  dir.Write("keyfray.log", "a\r\n");
+  HeldLock other(dir / "keyfray.log");
+  EXPECT_TRUE(AppendToFile(dir / "keyfray.log", "b\r\n", LockWait{100'000, {}}));
+  EXPECT_EQ(dir.Read("keyfray.log"), "a\r\nb\r\n");
+}
+
+TEST(Files, RootMakesFilesThatTheDirectorysOwnerCanStillWrite) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root";
+  TempDir dir;
+  ASSERT_EQ(chown(dir.path().c_str(), 65534, 65534), 0);  // the door's user owns its directory
+  dir.Write("sysop.dat", "old");
+  ASSERT_EQ(chown((dir / "sysop.dat").c_str(), 1234, 1234), 0);
+  ASSERT_TRUE(AppendToFile(dir / "keyfray.log", "a\r\n"));
+  ASSERT_TRUE(WriteFileAtomic(dir / "scores.dat", "new"));
+  ASSERT_TRUE(WriteFileAtomic(dir / "sysop.dat", "replaced"));
+  { FileLock lock(dir / "scores.dat"); }
+  const struct { const char* name; uid_t owner; } files[] = {
+      {"keyfray.log", 65534}, {"scores.dat", 65534}, {"scores.dat.lock", 65534}, {"sysop.dat", 1234}};
+  for (const auto& f : files) {
+    struct stat st{};
+    ASSERT_EQ(stat((dir / f.name).c_str(), &st), 0) << f.name;
+    EXPECT_EQ(st.st_uid, f.owner) << f.name;
+    EXPECT_EQ(st.st_gid, f.owner) << f.name;
+  }
+}
+
+TEST(FileLock, ALockFileThatCannotBeWrittenStillLocks) {
+  TempDir dir;
+  dir.Write("scores.dat.lock", "");
+  ASSERT_EQ(chmod((dir / "scores.dat.lock").c_str(), 0444), 0);
+  if (geteuid() == 0) {
+    // A lock file root left behind, seen by the door's user.
+    ASSERT_EQ(chown(dir.path().c_str(), 65534, 65534), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      if (setgid(65534) != 0 || setuid(65534) != 0) _exit(10);
+      FileLock lock(dir / "scores.dat");
+      _exit(lock.held() ? 0 : 11);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  } else {
+    FileLock lock(dir / "scores.dat");
+    EXPECT_TRUE(lock.held());
+  }
+}
+
 TEST(FileLock, SerialisesReadModifyWrite) {
   TempDir dir;
   dir.Write("counter", "0");
@@ -113,21 +229,21 @@ TEST(FileLock, ABoundedWaitGivesUpOrTakesTheLockOnceFree) {
   ASSERT_TRUE(held->held());
   int waits = 0;
   {
-    FileLock late(dir / "pages.lst", std::chrono::milliseconds(200), [&] { ++waits; });
+    FileLock late(dir / "pages.lst", LockWait{200'000, [&] { ++waits; }});
     EXPECT_FALSE(late.held());
-    EXPECT_EQ(errno, EWOULDBLOCK);
+    EXPECT_EQ(late.error(), ETIMEDOUT);
     EXPECT_GE(waits, 1) << "told that it waits";
   }
   // Freed while it waits: taken.
   waits = 0;
-  FileLock late(dir / "pages.lst", std::chrono::seconds(60), [&] {
-    ++waits;
-    held.reset();
-  });
+  FileLock late(dir / "pages.lst", LockWait{std::uint64_t{60'000'000}, [&] {
+                                     ++waits;
+                                     held.reset();
+                                   }});
   EXPECT_TRUE(late.held());
   EXPECT_EQ(waits, 1);
   // Free from the start: taken without waiting.
-  FileLock other(dir / "other", std::chrono::milliseconds(0), [&] { ++waits; });
+  FileLock other(dir / "other", LockWait{0, [&] { ++waits; }});
   EXPECT_TRUE(other.held());
   EXPECT_EQ(waits, 1);
 }
@@ -146,7 +262,7 @@ TEST(FileLock, ALinkedLockFileIsReplacedNotFollowed) {
   std::filesystem::remove(dir / "pages.lst.lock");
   std::filesystem::create_symlink(dir / "elsewhere", dir / "pages.lst.lock");
   {
-    FileLock lock(dir / "pages.lst", std::chrono::seconds(1), {});
+    FileLock lock(dir / "pages.lst", LockWait{1'000'000, {}});
     EXPECT_TRUE(lock.held());
   }
   EXPECT_FALSE(std::filesystem::exists(dir / "elsewhere"));

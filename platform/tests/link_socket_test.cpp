@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <string>
 #include <thread>
 
@@ -206,8 +207,10 @@ TEST_F(SocketLink, DeactivatingKeepsTheConnection) {
   ASSERT_GE(::fcntl(fds_[0], F_GETFD), 0);
   WriteSome(fds_[0], "board");
   EXPECT_EQ(ReadPeer(Peer(), 5), "board");
-  // The board's descriptor was never switched to nonblocking.
+  // The board's descriptor was never switched to nonblocking, and goes to no
+  // program the door starts (the sysop's shell).
   EXPECT_FALSE(::fcntl(fds_[0], F_GETFL) & O_NONBLOCK);
+  EXPECT_TRUE(::fcntl(fds_[0], F_GETFD) & FD_CLOEXEC);
 }
 
 // A peer that decodes telnet: commands out, IAC IAC back to one 255.
@@ -256,6 +259,87 @@ TEST_F(SocketLink, Utf8CallerSeesBoxCharactersAndTypesUmlauts) {
   EXPECT_FALSE(link_->CharWaiting());
   WriteSome(Peer(), "\xA4\xC3\x9F");
   EXPECT_EQ(ReceiveN(*link_, 2), "\x84\xE1");
+}
+
+// A caller who stops reading: the door's send fills the socket and waits.
+// Whatever ends that wait must end it long before the 60 s give-up.
+constexpr auto kWellBeforeGiveUp = std::chrono::seconds(30);
+constexpr std::size_t kMoreThanTheBuffers = 8u << 20;
+
+// Returns once the door has started to fill the peer's side.
+void WaitUntilPeerHasData(int peer) {
+  pollfd p{peer, POLLIN, 0};
+  ASSERT_EQ(::poll(&p, 1, kSafetyMs), 1);
+}
+
+// A source that has input once its pipe has a byte (the sysop's keyboard, say).
+class PipeSource final : public Waitable {
+ public:
+  PipeSource() { EXPECT_EQ(::pipe(fds_), 0); }
+  ~PipeSource() override {
+    ::close(fds_[0]);
+    ::close(fds_[1]);
+  }
+  void Press() { EXPECT_EQ(::write(fds_[1], "k", 1), 1); }
+  bool HasInput() override {
+    pollfd p{fds_[0], POLLIN, 0};
+    return ::poll(&p, 1, 0) == 1;
+  }
+  int WaitFd() const override { return fds_[0]; }
+
+ private:
+  int fds_[2]{-1, -1};
+};
+
+TEST_F(SocketLink, CallerWhoClosesTheirSideWhileASendWaitsIsGoneAtOnce) {
+  Open();
+  std::thread caller([&] {
+    WaitUntilPeerHasData(Peer());
+    ::shutdown(Peer(), SHUT_WR);  // half-close, and still never reads
+  });
+  const auto start = std::chrono::steady_clock::now();
+  link_->SendBytes(std::string(kMoreThanTheBuffers, 'x'));
+  link_->FlushOutput();
+  caller.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, kWellBeforeGiveUp);
+  EXPECT_FALSE(link_->Carrier());
+}
+
+TEST_F(SocketLink, WatchGivesUpAWaitingSendAndLaterOutputDoesNotWait) {
+  Open();
+  PipeSource keys;
+  int asked = 0;
+  link_->SetWriteWaitWatch({[&] { return std::vector<Waitable*>{&keys}; },
+                            [&] {
+                              ++asked;
+                              return keys.HasInput();
+                            }});
+  std::thread sysop([&] {
+    WaitUntilPeerHasData(Peer());
+    keys.Press();
+  });
+  const auto start = std::chrono::steady_clock::now();
+  link_->SendBytes(std::string(kMoreThanTheBuffers, 'x'));
+  link_->FlushOutput();
+  sysop.join();
+  // Later output the caller cannot take is dropped at once; the call stays up.
+  link_->SendBytes(std::string(kMoreThanTheBuffers, 'y'));
+  link_->Drain();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, kWellBeforeGiveUp);
+  EXPECT_GT(asked, 0);
+  EXPECT_TRUE(link_->Carrier());
+  // So the sysop's hang-up still reaches the caller.
+  link_->SetDtr(false);
+  EXPECT_FALSE(link_->Carrier());
+  std::string rest;
+  while (true) {
+    std::string got = ReadPeer(Peer(), 1 << 20);
+    if (got.empty()) break;
+    rest += got;
+    if (rest.size() > 2 * kMoreThanTheBuffers) break;
+  }
+  EXPECT_LT(rest.size(), kMoreThanTheBuffers);
+  EXPECT_EQ(rest.find('y'), std::string::npos) << "output after the give-up was queued behind it";
 }
 
 TEST(PipeLink, WritingToAClosedPipeRaisesNoSigpipeAndLosesCarrier) {

@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -186,6 +187,32 @@ TEST(TerminalSession, RunsAChildInNormalModeAndTakesTheTerminalBack) {
   EXPECT_NE(run.output.find("CHILD-SAYS-HI"), std::string::npos);
   EXPECT_NE(run.output.find(" icanon"), std::string::npos) << "the child saw a cooked terminal";
   EXPECT_EQ(run.output.find("-icanon"), std::string::npos);
+}
+
+TEST(TerminalSession, ChildHasTheTerminalAsItsStreamsAndNoOtherDescriptor) {
+  PtyRun run = RunInPty([] {
+    // A caller's socket as a board hands it over (no close-on-exec), and the
+    // standard streams on something else (a board's pipes), as with fd:N.
+    int caller[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, caller) != 0) return 1;
+    int devNull = ::open("/dev/null", O_RDWR);
+    if (!AttachLocalTerminal()) return 2;
+    for (int fd = 0; fd <= 2; ++fd) ::dup2(devNull, fd);
+    // The shell and a job it leaves running report what they hold.
+    const std::string report =
+        "for fd in 0 1 2; do [ -t $fd ] || echo NOT-A-TERMINAL-$fd; done; "
+        "ls -l /proc/$$/fd | grep -q socket && echo SHELL-HOLDS-A-SOCKET; "
+        "(ls -l /proc/self/fd | grep -q socket && echo JOB-HOLDS-A-SOCKET) & wait; "
+        "echo REPORT-DONE";
+    if (RunOnTerminal("/bin/sh", {"-c", report}) != 0) return 3;
+    DetachLocalTerminal();
+    return 0;
+  });
+  ASSERT_TRUE(WIFEXITED(run.status));
+  EXPECT_EQ(WEXITSTATUS(run.status), 0);
+  EXPECT_NE(run.output.find("REPORT-DONE"), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("NOT-A-TERMINAL"), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("HOLDS-A-SOCKET"), std::string::npos) << run.output;
 }
 
 TEST(TerminalSession, SmallTerminalShowsWhatFitsAndTheSizeNeeded) {
