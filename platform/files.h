@@ -30,6 +30,9 @@ std::optional<std::string> ReadFile(const std::string& path);
 // Returns false (errno set) when it could not be done; the old file is then intact.
 bool WriteFileAtomic(const std::string& path, std::string_view data);
 
+// True when descriptor fd is open and a socket (a board's inherited caller).
+bool IsSocketDescriptor(int fd);
+
 // Appends data with one write on an O_APPEND descriptor (creating the file).
 bool AppendToFile(const std::string& path, std::string_view data);
 

@@ -51,7 +51,9 @@ TEST_F(Startup, CommandLineCases) {
       {.args = {"/P:5"}, .exitCode = 8, .haltText = "INVALID COMPORT"},
       {.args = {"/N:300", "/P:9"}, .exitCode = 8, .haltText = "INVALID COMPORT"},
       {.args = {"256"}, .exitCode = 8, .haltText = "INVALID NODE NUMBER!"},
-      {.args = {"7"}, .exitCode = 7, .haltText = "ERROR READING DORINFO7.DEF"},
+      // Node 7 has no DORINFO7.DEF: DORINFO1.DEF serves every node.
+      {.args = {"7"}, .node = 7},
+      {.args = {"7", "/D:/nonexistent/drop"}, .exitCode = 7, .haltText = "ERROR READING DORINFO7.DEF"},
       {.args = {"/D:/nonexistent/drop"}, .exitCode = 7, .haltText = "ERROR READING DORINFO1.DEF"},
       {.args = {"/P:1", "/D:/nonexistent/drop"}, .exitCode = 7, .haltText = "EXITINFO.BBS NOT FOUND!"},
       {.args = {}, .bbsVariable = false, .driverPresent = false, .exitCode = 8,
@@ -113,7 +115,7 @@ TEST_F(Startup, HelpShowsTheUsageScreenAndEndsWithZero) {
     platform::LocalScreen().SetMode(c.rows);
     EXPECT_EQ(Start({help}), 0);
     std::string screen;
-    for (int row = 1; row <= c.rows; ++row) screen += Trimmed(Row(row)) + "\n";
+    for (int row = 1; row <= platform::LocalScreen().rows(); ++row) screen += Trimmed(Row(row)) + "\n";
     EXPECT_NE(screen.find("  \376 Usage   : keyfray [options]\n"), std::string::npos) << screen;
     EXPECT_NE(screen.find("              keyfray !          - local testmode\n"), std::string::npos);
     EXPECT_NE(screen.find("              /T                        - don't use internal timer\n"), std::string::npos);
