@@ -1,5 +1,11 @@
 // Drop files: DORINFO<node>.DEF line 4 and the EXITINFO.BBS record round trip.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 #include <optional>
 #include <random>
@@ -235,6 +241,45 @@ TEST_F(DropFiles, KindsAndDorinfoNames) {
   EXPECT_EQ(DorinfoFileNames(3), (std::vector<std::string>{"DORINFO3.DEF", "DORINFO1.DEF"}));
   EXPECT_EQ(DorinfoFileNames(10), (std::vector<std::string>{"DORINFO10.DEF", "DORINFOA.DEF", "DORINFO1.DEF"}));
   EXPECT_EQ(DorinfoFileNames(15), (std::vector<std::string>{"DORINFO15.DEF", "DORINFOF.DEF", "DORINFO1.DEF"}));
+}
+
+}  // namespace
+
+namespace {
+
+// A board's hang-up or shutdown signal while the record is being replaced:
+// the record is whole afterwards (old or new) and no temporary file is left.
+TEST(ExitInfoWrite, ASignalDuringTheWriteLeavesAWholeRecordAndNoTemporaryFile) {
+  TempDir dir;
+  const std::string path = dir / "EXITINFO.BBS";
+  std::mt19937 random(7);
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE(round);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ExitInfoRecord r;
+      r.setUserName("Jane Caller");
+      for (std::uint16_t n = 0;; ++n) {
+        r.setTimeLeft(n);
+        WriteExitInfoFile(path, r);
+      }
+    }
+    // Once the child is writing, a signal at a random moment.
+    while (!dir.Exists("EXITINFO.BBS")) ::usleep(100);
+    ::usleep(std::uniform_int_distribution<unsigned>(0, 3000)(random));
+    ASSERT_EQ(::kill(child, round % 2 ? SIGTERM : SIGHUP), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status));
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) names.push_back(e.path().filename());
+    EXPECT_EQ(names, std::vector<std::string>{"EXITINFO.BBS"});
+    ExitInfoRecord back;
+    ASSERT_TRUE(ReadExitInfoFile(path, back));
+    EXPECT_EQ(dir.Read("EXITINFO.BBS").size(), kExitInfoSize);
+    EXPECT_EQ(back.userName(), "Jane Caller");
+  }
 }
 
 }  // namespace
