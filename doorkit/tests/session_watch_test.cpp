@@ -110,3 +110,48 @@ TEST_F(Watch, BusySysopStopsTheWatch) {
 }
 
 }  // namespace
+
+namespace {
+
+using doorkit_test::DoorTest;
+
+class Idle : public DoorTest {};
+
+TEST_F(Idle, NoKeyFromTheCallerEndsTheDoorAfterTheLimitWithANoticeBefore) {
+  StartCaller(60, {"/I:3"});
+  // Keys at 1:00 and 2:30 keep the caller in; then nothing.
+  link.AddInput("a", 60 * kSecond);
+  link.AddInput("b", 150 * kSecond);
+  EXPECT_EQ(DoorReadKey(), 'a');
+  EXPECT_EQ(DoorReadKey(), 'b');
+  EXPECT_EQ(ExitCodeOf([] { DoorReadKey(); }), 0);
+  const std::string sent = Sent();
+  const auto notice = sent.find("Inactivity timeout in 1 minute");
+  const auto end = sent.find("Inactivity timeout", notice + 1);
+  ASSERT_NE(notice, std::string::npos);
+  ASSERT_NE(end, std::string::npos);
+  EXPECT_EQ(sent.find("Time's up dude!"), std::string::npos);
+  // Three minutes after the last key, within the watch's second.
+  EXPECT_GE(clock.ElapsedUs(), (150 + 180) * kSecond);
+  EXPECT_LT(clock.ElapsedUs(), (150 + 182) * kSecond);
+  EXPECT_EQ(link.dtrChanges, (std::vector<bool>{false, true}));  // hung up as on a time-out
+  EXPECT_EQ(WrittenBack().timeLeft() + WrittenBack().minutesUsed(), 70);
+}
+
+TEST_F(Idle, TheSysopsKeysDoNotKeepAnIdleCallerIn) {
+  StartCaller(60, {"/I:2"});
+  keys.AddText("x", 100 * kSecond);
+  EXPECT_EQ(DoorReadKey(), 'x');
+  EXPECT_EQ(ExitCodeOf([] { DoorReadKey(); }), 0);
+  EXPECT_LT(clock.ElapsedUs(), 122 * kSecond);  // two minutes from the start, not from the sysop's key
+  EXPECT_NE(Sent().find("Inactivity timeout"), std::string::npos);
+}
+
+TEST_F(Idle, NoLimitWithZero) {
+  StartCaller(60, {"/I:0", "/T"});
+  link.AddInput("z", 50 * 60 * kSecond);
+  EXPECT_EQ(DoorReadKey(), 'z');
+  EXPECT_EQ(Sent().find("Inactivity"), std::string::npos);
+}
+
+}  // namespace
