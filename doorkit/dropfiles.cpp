@@ -310,7 +310,9 @@ void ReadExitInfo() {
 void ReadDropFiles() {
   DoorSession& s = Door();
   if (!s.dropFileGiven.empty()) {
-    const std::string& path = s.dropFileGiven;
+    // A bare file name is looked up in the drop directory (/D:).
+    const std::string path =
+        s.dropFileGiven.find('/') == std::string::npos ? DropFilePath(s.dropFileGiven) : s.dropFileGiven;
     switch (DropKindOfName(path)) {
       case DropKind::Door32: StartFromTextFile(path, DropKind::Door32); return;
       case DropKind::DoorSys: StartFromTextFile(path, DropKind::DoorSys); return;

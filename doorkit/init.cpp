@@ -230,7 +230,7 @@ void DoorInit() {
     switch (option) {
       case 'P': {
         int port = ParseNumber(value);
-        if (port < 0 || port > 4) DoorHalt(8, "INVALID COMPORT");
+        if (port < 0 || port > 4) DoorHalt(8, "INVALID COMPORT", "use /P:0 (local) to /P:4, or name the link with /L:");
         s.comPort = static_cast<std::int16_t>(port - 1);
         s.localMode = false;
         s.portGiven = true;

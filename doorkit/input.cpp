@@ -152,7 +152,10 @@ void WatchInactivity() {
   }
   const std::uint64_t idle = now - s.lastActivityUs;
   const std::uint64_t limit = static_cast<std::uint64_t>(s.idleMinutes) * kUsPerMinute;
-  if (idle >= limit) EndSessionForTime("Inactivity timeout");
+  if (idle >= limit) {
+    s.idleMinutes = 0;  // the end's own writes run the watch again
+    EndSessionForTime("Inactivity timeout");
+  }
   if (limit > kUsPerMinute && idle >= limit - kUsPerMinute && !s.idleWarned) {
     s.idleWarned = true;
     DoorNotice("Inactivity timeout in 1 minute");

@@ -131,9 +131,10 @@ TEST_F(Idle, NoKeyFromTheCallerEndsTheDoorAfterTheLimitWithANoticeBefore) {
   ASSERT_NE(notice, std::string::npos);
   ASSERT_NE(end, std::string::npos);
   EXPECT_EQ(sent.find("Time's up dude!"), std::string::npos);
-  // Three minutes after the last key, within the watch's second.
-  EXPECT_GE(clock.ElapsedUs(), (150 + 180) * kSecond);
-  EXPECT_LT(clock.ElapsedUs(), (150 + 182) * kSecond);
+  // Three minutes after the last key (within the watch's second), then the
+  // notice's two seconds and the hang-up.
+  EXPECT_GE(clock.ElapsedUs(), (150 + 180 + 2) * kSecond);
+  EXPECT_LT(clock.ElapsedUs(), (150 + 180 + 4) * kSecond);
   EXPECT_EQ(link.dtrChanges, (std::vector<bool>{false, true}));  // hung up as on a time-out
   EXPECT_EQ(WrittenBack().timeLeft() + WrittenBack().minutesUsed(), 70);
 }
@@ -143,7 +144,8 @@ TEST_F(Idle, TheSysopsKeysDoNotKeepAnIdleCallerIn) {
   keys.AddText("x", 100 * kSecond);
   EXPECT_EQ(DoorReadKey(), 'x');
   EXPECT_EQ(ExitCodeOf([] { DoorReadKey(); }), 0);
-  EXPECT_LT(clock.ElapsedUs(), 122 * kSecond);  // two minutes from the start, not from the sysop's key
+  // Two minutes from the start, not from the sysop's key (then the notice and the hang-up).
+  EXPECT_LT(clock.ElapsedUs(), 124 * kSecond);
   EXPECT_NE(Sent().find("Inactivity timeout"), std::string::npos);
 }
 

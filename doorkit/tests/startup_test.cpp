@@ -250,6 +250,8 @@ TEST_F(DropStart, TheDropFileChosenAndWhatItGives) {
        "Joe Real", 2, 42, 55, "stdio"},
       {"/F: names the file", {{"DOOR.SYS", DoorSys()}, {"DOOR32.SYS", Door32(0, 0)}}, {"/F:$D/door.sys"}, DropKind::DoorSys,
        "Ann Smith", 4, 44, 30, "stdio"},
+      {"/F: a bare name in /D:", {{"DOOR.SYS", DoorSys()}, {"DOOR32.SYS", Door32(0, 0)}}, {"/F:DOOR.SYS"}, DropKind::DoorSys,
+       "Ann Smith", 4, 44, 30, "stdio"},
       {"EXITINFO.BBS first",
        {{"DOOR32.SYS", Door32(0, 0)}, {"DORINFO1.DEF", "B\r\nS\r\nO\r\nCOM1\r\n"}, {"EXITINFO.BBS", ""}}, {},
        DropKind::ExitInfo, "Jane Caller", 1, 30, 100, "tty:/dev/ttyS0", true},
