@@ -282,7 +282,9 @@ std::string DropFilePath(const std::string& name) { return Door().dropPath.str()
 std::string DropDirectoryForMessages() {
   std::string dir = Door().dropPath.str();
   if (dir.size() > 1 && dir.back() == '/') dir.pop_back();
-  return dir.empty() ? "." : dir;
+  if (!dir.empty()) return dir;
+  const std::string current = platform::CurrentDirectory();
+  return current.empty() ? "the current directory" : current;
 }
 
 void ReadDorinfo() {
