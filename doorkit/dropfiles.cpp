@@ -94,10 +94,11 @@ void UseCallerFacts(const CallerFacts& facts, DropKind kind) {
   s.emulation = facts.emulation;
   if (!s.nodeGiven && facts.node >= 1 && facts.node <= 255) s.nodeNumber = static_cast<std::int16_t>(facts.node);
   s.dropKind = kind;
-  // The board's pseudo-terminal is the caller's unless a handle names another link.
+  // The board's pseudo-terminal is the caller's unless a handle names another
+  // link; a socket on standard input speaks telnet.
   s.localMode = false;
   s.portGiven = true;
-  s.defaultLink = "stdio";
+  s.defaultLink = platform::IsSocketDescriptor(0) ? "stdio,telnet" : "stdio";
 }
 
 // DOOR32.SYS comm type 2: the handle is the caller's socket when it is one here.
