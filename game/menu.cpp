@@ -105,15 +105,14 @@ void AskGuestName() {
     const std::uint8_t key = DoorReadKey();
     if (key == 27) DoorEndSession();
     if (key == 13) {
-      const auto first = name.find_first_not_of(' ');
-      if (first == std::string::npos) continue;
-      name = name.substr(first, name.find_last_not_of(' ') - first + 1);
-      break;
+      // A name starts with its first letter; blanks at its end go.
+      name.erase(name.find_last_not_of(' ') + 1);
+      if (!name.empty()) break;
     }
     if (key == 8 && !name.empty()) {
       name.pop_back();
       DoorWrite("\b \b");
-    } else if (key >= 32 && key < 127 && name.size() < 35) {
+    } else if (key >= 32 && key < 127 && name.size() < 35 && !(key == ' ' && name.empty())) {
       name += static_cast<char>(key);
       DoorWrite(std::string(1, static_cast<char>(key)));
     }
