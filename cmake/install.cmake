@@ -128,8 +128,8 @@ if(BBSPACK_TESTS)
   add_test(NAME package_deb COMMAND ${PROJECT_SOURCE_DIR}/packaging/tests/package_test.sh
     ${PROJECT_BINARY_DIR} ${PROJECT_VERSION})
   set_tests_properties(package_deb PROPERTIES TIMEOUT 300)
-  # keyfray --version from the installed package; needs the door's --version option.
+  # keyfray --version from the installed package.
   add_test(NAME package_keyfray_version COMMAND ${PROJECT_SOURCE_DIR}/packaging/tests/package_test.sh
     ${PROJECT_BINARY_DIR} ${PROJECT_VERSION} version)
-  set_tests_properties(package_keyfray_version PROPERTIES TIMEOUT 300 DISABLED TRUE)
+  set_tests_properties(package_keyfray_version PROPERTIES TIMEOUT 300)
 endif()

@@ -42,10 +42,13 @@ void DoorOpenPort();
 bool OptionPresent(std::string_view word);
 // The local usage screen; ends the program with code 0.
 [[noreturn]] void ShowUsage();
+// "--version": one line on standard output, then ends the program with code 0.
+[[noreturn]] void ShowVersion();
 
 // ---- The caller's link (the FOSSIL functions) ------------------------------
 
-// The link description the door uses: /L:, else $DOOR_LINK, else the COM port.
+// The link description the door uses: /L:, else the socket DOOR32.SYS names,
+// else $DOOR_LINK, else stdio (DOOR32.SYS, DOOR.SYS, /GUEST) or the COM port.
 std::string DoorLinkDescription();
 // Uses link as the caller's link (tests; not owned). nullptr forgets it.
 void SetDoorLink(platform::Link* link);
@@ -99,6 +102,8 @@ std::uint8_t LocalReadKey();
 std::uint8_t RemoteReadKey();
 std::uint8_t DoorReadKey();
 void SessionWatch();
+// A key from the caller: the inactivity limit starts again.
+void NoteCallerActivity();
 void ChargeElapsedTime();
 [[noreturn]] void DoorEndSession();
 void DoorDelay(int hundredths);

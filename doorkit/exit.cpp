@@ -1,10 +1,17 @@
 // exit.cpp - the orderly end (DoorDone) and the exit hook that reports
 // run-time errors on the local screen.
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "common/cp437.h"
 #include "doorkit/doorkit.h"
+#include "platform/terminal.h"
 #include "platform/textscreen.h"
 #include "platform/wait.h"
 
@@ -66,6 +73,76 @@ constexpr ErrorText kRunErrorTexts[] = {
     {214, "Collection overflow error"},
 };
 
+// The exit report of a fatal signal, prepared at start-up (the handler may
+// only write it): UTF-8 lines for run-time errors 200 and 204, the address
+// left as "XXXX:XXXX" at its end.
+struct PreparedReport {
+  int code = 0;
+  char text[256] = {};
+  std::size_t length = 0;
+};
+PreparedReport gSignalReports[2];
+
+void PrepareSignalReports() {
+  for (std::size_t i = 0; i < 2; ++i) {
+    const int code = i == 0 ? 200 : 204;
+    // Each line in UTF-8, then the line-end mark (the conversion would turn
+    // a control byte into its glyph).
+    std::string text;
+    for (const std::string& line :
+         {std::string(" \376 Error! Runtime error occurred!"),
+          "   " + std::string(RunErrorCategory(code)) + " (" + std::string(RunErrorText(code)) + ")",
+          "   Code = #" + std::to_string(code) + "  Address = XXXX:XXXX"})
+      text += common::Cp437ToUtf8(line) + '\x01';
+    PreparedReport& r = gSignalReports[i];
+    r.code = code;
+    r.length = std::min(text.size(), sizeof r.text);
+    std::memcpy(r.text, text.data(), r.length);
+  }
+}
+
+void WriteAllRaw(int fd, const char* data, std::size_t length) {
+  while (length > 0) {
+    ssize_t n = ::write(fd, data, length);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    data += n;
+    length -= static_cast<std::size_t>(n);
+  }
+}
+
+// Writes the report on fd, each \x01 a line end: LF, or CR LF on a terminal
+// that does not add the CR itself (raw mode).
+void WriteSignalReport(int fd, const char* text, std::size_t length) {
+  termios t;
+  const bool terminal = ::tcgetattr(fd, &t) == 0 && !((t.c_oflag & OPOST) && (t.c_oflag & ONLCR));
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < length; ++i) {
+    if (text[i] != '\x01') continue;
+    WriteAllRaw(fd, text + start, i - start);
+    WriteAllRaw(fd, terminal ? "\r\n" : "\n", terminal ? 2 : 1);
+    start = i + 1;
+  }
+}
+
+// From the signal handler: only async-signal-safe calls.
+int ReportFatalSignal(int code, std::uint32_t address) {
+  const PreparedReport& prepared = gSignalReports[code == 200 ? 0 : 1];
+  char text[sizeof prepared.text];
+  std::memcpy(text, prepared.text, prepared.length);
+  static const char kHex[] = "0123456789ABCDEF";
+  // "XXXX:XXXX" ends the last line, just before its line end.
+  char* at = text + prepared.length - 1 - 9;
+  for (int d = 0; d < 4; ++d) at[d] = kHex[(address >> (28 - 4 * d)) & 0xF];
+  for (int d = 0; d < 4; ++d) at[5 + d] = kHex[(address >> (12 - 4 * d)) & 0xF];
+  const int terminal = platform::RestoreTerminalForSignal();
+  if (terminal >= 0) WriteSignalReport(terminal, text, prepared.length);
+  termios t;
+  // Standard error too when it is not that terminal (the board's log).
+  if (terminal < 0 || ::tcgetattr(2, &t) != 0) WriteSignalReport(2, text, prepared.length);
+  return 1;
+}
+
 void LocalLine(int color, std::string_view text, std::string& logText) {
   platform::TextScreen& screen = platform::LocalScreen();
   screen.TextColor(color);
@@ -123,7 +200,19 @@ int ExitReport(int requestedCode, const platform::RunError* error) {
       LocalLine(7, "   File = " + file, logText);
       lineEnd();
     }
-    if (!LocalScreenShown()) std::fputs(common::Cp437ToUtf8(logText).c_str(), stderr);
+    if (!LocalScreenShown()) {
+      // The text is code page 437, the line ends are not: each goes out as itself.
+      std::string out;
+      std::size_t start = 0;
+      const std::string_view end = StandardErrorLineEnd();
+      for (std::size_t at = logText.find(end); at != std::string::npos; at = logText.find(end, start)) {
+        out += common::Cp437ToUtf8(std::string_view(logText).substr(start, at - start));
+        out += end;
+        start = at + end.size();
+      }
+      out += common::Cp437ToUtf8(std::string_view(logText).substr(start));
+      std::fputs(out.c_str(), stderr);
+    }
     unreported = nullptr;
     code = 1;
   }
@@ -143,6 +232,8 @@ void ExitReportInit() {
   if (installed) return;
   installed = true;
   gPreviousHook = platform::SetExitHook(ExitReport);
+  PrepareSignalReports();
+  platform::SetFatalSignalReport(ReportFatalSignal);
 }
 
 }  // namespace doorkit

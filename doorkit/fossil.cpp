@@ -62,7 +62,9 @@ bool OpenDoorLink() {
 std::string DoorLinkDescription() {
   const DoorSession& s = Door();
   if (!s.linkDescription.empty()) return s.linkDescription.str();
+  if (!s.dropLink.empty()) return s.dropLink;  // the socket the drop file names
   if (auto env = platform::GetEnv("DOOR_LINK"); env && !env->empty()) return *env;
+  if (!s.defaultLink.empty()) return s.defaultLink;
   return platform::LinkDescriptionForComPort(s.comPort);
 }
 

@@ -23,7 +23,9 @@ void ClearLocalScreen() {
 
 bool LocalScreenShown() { return platform::LocalScreen().presenter() != nullptr; }
 
-void DoorHalt(int code, std::string_view text) {
+void DoorHalt(int code, std::string_view text) { DoorHalt(code, text, {}); }
+
+void DoorHalt(int code, std::string_view text, std::string_view hint) {
   platform::TextScreen& screen = platform::LocalScreen();
   ClearLocalScreen();
   screen.TextColor(3);
@@ -32,9 +34,18 @@ void DoorHalt(int code, std::string_view text) {
   screen.WriteGlyphs(text);
   screen.CarriageReturn();
   screen.LineFeed();
-  // A headless door has no local screen: the board's log gets the line.
-  if (!LocalScreenShown())
-    std::fprintf(stderr, "%s%s", common::Cp437ToUtf8(" \376 " + std::string(text)).c_str(), StandardErrorLineEnd());
+  if (!hint.empty()) {
+    screen.TextColor(7);
+    screen.WriteGlyphs("   " + std::string(hint));
+    screen.CarriageReturn();
+    screen.LineFeed();
+  }
+  // A headless door has no local screen: the board's log gets the lines.
+  if (!LocalScreenShown()) {
+    const char* end = StandardErrorLineEnd();
+    std::fprintf(stderr, "%s%s", common::Cp437ToUtf8(" \376 " + std::string(text)).c_str(), end);
+    if (!hint.empty()) std::fprintf(stderr, "   %.*s%s", static_cast<int>(hint.size()), hint.data(), end);
+  }
   platform::ExitProgram(code);
 }
 

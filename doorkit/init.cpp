@@ -11,6 +11,8 @@
 #include "doorkit/doorkit.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/process.h"
+#include "platform/signals.h"
 #include "platform/textscreen.h"
 
 namespace doorkit {
@@ -83,6 +85,10 @@ bool OptionPresent(std::string_view word) {
 
 void ShowUsage() {
   platform::TextScreen& screen = platform::LocalScreen();
+  const int rows = screen.rows();
+  // Without a local screen the usage is printed: it is drawn on a screen tall
+  // enough for all of it.
+  if (!LocalScreenShown()) screen.SetMode(50);
   screen.TextBackground(0);
   screen.ClrScr();
   screen.GotoXY(1, 1);
@@ -108,11 +114,17 @@ void ShowUsage() {
   for (std::string_view line : {"/N:<node>                 - specify nodenumber",
                                 "/D:<path to dropfiles>    - path to EXITINFO.BBS",
                                 "/L:<link>                 - caller's link: stdio, fd:N, tty:PATH",
+                                "                            flags ,telnet ,utf8: fd:5,telnet",
+                                "/F:<drop file>            - DOOR32.SYS, DOOR.SYS, DORINFOx.DEF or",
+                                "                            EXITINFO.BBS",
+                                "/GUEST[:<minutes>]        - no drop files, asks the name (30 min)",
+                                "/I:<minutes>              - end after idle minutes (5, 0 = never)",
+                                "/H                        - no local screen, even on a terminal",
                                 "/T                        - don't use internal timer"}) {
     LocalWrite(7, indent + std::string(line));
     LocalLineEnd();
   }
-  if (screen.rows() > 25) {
+  if (rows > 25) {
     LocalWrite(7, indent + "/24                       - use 24 lines window");
     LocalLineEnd();
   }
@@ -121,10 +133,10 @@ void ShowUsage() {
   LocalWrite(7, "For more information, please refer to the documentation.");
   LocalLineEnd();
 
-  // Without a local screen (the sysop typed "keyfray ?" in a shell), the
-  // screen goes to standard error: in colour on a terminal, else as text.
+  // Without a local screen (the sysop typed "keyfray --help" in a shell), the
+  // screen goes to standard output: in colour on a terminal, else as text.
   if (!LocalScreenShown()) {
-    const bool colour = StandardErrorIsTerminal();
+    const bool colour = platform::IsTerminal(1);
     std::string out;
     for (int row = 1; row < screen.cursorRow(); ++row) {
       int end = 80;
@@ -141,8 +153,17 @@ void ShowUsage() {
       if (colour) out += "\033[0m";
       out += '\n';
     }
-    std::fputs(out.c_str(), stderr);
+    std::fputs(out.c_str(), stdout);
+    std::fflush(stdout);
   }
+  platform::ExitProgram(0);
+}
+
+void ShowVersion() {
+  std::string name = gArguments.empty() ? "keyfray" : gArguments[0];
+  if (auto slash = name.find_last_of("/\\"); slash != std::string::npos) name.erase(0, slash + 1);
+  std::printf("%s %s\n", name.c_str(), DOORKIT_VERSION);
+  std::fflush(stdout);
   platform::ExitProgram(0);
 }
 
@@ -167,11 +188,19 @@ void DoorInit() {
   s.statusPage = 1;
   DetectMultitasker();
   s.lastTimeLeft = static_cast<std::int16_t>(s.timeLeft());
+  // A board hangs up a pty door with SIGHUP and shuts down with SIGTERM: the
+  // session watch ends the door as on a carrier loss.
+  platform::InstallHangupSignals();
 
   // 2-5. The first argument: help, node number or local test mode.
   const std::string first = params.empty() ? std::string() : params[0];
   if (first == "?" || first == "-?" || first == "/?") ShowUsage();
+  for (const std::string& arg : params) {
+    if (arg == "--help" || arg == "-h" || arg == "/?" || arg == "-?") ShowUsage();
+    if (arg == "--version") ShowVersion();
+  }
   s.nodeNumber = static_cast<std::int16_t>(ParseNumber(first));
+  s.nodeGiven = s.nodeNumber != 0;
   s.testMode = false;
   if (first == "!") {
     s.nodeNumber = 1;
@@ -187,11 +216,22 @@ void DoorInit() {
     if (arg.size() < 2 || (arg[0] != '-' && arg[0] != '/')) continue;
     const char option = static_cast<char>(std::toupper(static_cast<unsigned char>(arg[1])));
     std::string_view value = std::string_view(arg).substr(2);
+    if (common::UpperAscii(std::string_view(arg).substr(1, 5)) == "GUEST") {
+      // /GUEST or /GUEST:minutes: a service without drop files.
+      value = std::string_view(arg).substr(6);
+      if (!value.empty() && (value.front() == ':' || value.front() == '=')) value.remove_prefix(1);
+      s.guest = true;
+      if (!value.empty()) {
+        s.guestMinutes = ParseNumber(value);
+        if (s.guestMinutes < 1 || s.guestMinutes > 1440) DoorHalt(8, "INVALID GUEST TIME", "use /GUEST:1 to /GUEST:1440 (minutes)");
+      }
+      continue;
+    }
     if (!value.empty() && (value.front() == ':' || value.front() == '=')) value.remove_prefix(1);
     switch (option) {
       case 'P': {
         int port = ParseNumber(value);
-        if (port < 0 || port > 4) DoorHalt(8, "INVALID COMPORT");
+        if (port < 0 || port > 4) DoorHalt(8, "INVALID COMPORT", "use /P:0 (local) to /P:4, or name the link with /L:");
         s.comPort = static_cast<std::int16_t>(port - 1);
         s.localMode = false;
         s.portGiven = true;
@@ -203,6 +243,19 @@ void DoorInit() {
       }
       case 'N':
         s.nodeNumber = static_cast<std::int16_t>(ParseNumber(value));
+        s.nodeGiven = true;
+        break;
+      case 'F':
+        s.dropFileGiven = std::string(value);
+        break;
+      case 'I':
+        s.idleMinutes = ParseNumber(value);
+        if (s.idleMinutes < 0 || s.idleMinutes > 1440 || (s.idleMinutes == 0 && value != "0"))
+          DoorHalt(8, "INVALID INACTIVITY LIMIT", "use /I:0 (none) to /I:1440 (minutes)");
+        break;
+      case 'H':
+        // "-h" alone asks for the usage (above); /H and -H: no local screen.
+        if (value.empty()) s.headless = true;
         break;
       case 'D':
         s.dropPath = value;
@@ -224,22 +277,36 @@ void DoorInit() {
 
   // 8-9. Node, then the drop files.
   if (s.nodeNumber == 0) s.nodeNumber = 1;
-  if (s.nodeNumber < 1 || s.nodeNumber > 255) DoorHalt(8, "INVALID NODE NUMBER!");
+  if (s.nodeNumber < 1 || s.nodeNumber > 255) DoorHalt(8, "INVALID NODE NUMBER!", "give a node from 1 to 255");
   if (s.testMode) {
     s.localMode = true;
     s.comPort = 0;
     s.setUserName("SysOp");
     s.setUserLocation("SomeWhere");
+  } else if (s.guest) {
+    // inetd, xinetd, systemd or tcpserver: the caller on stdio, no drop
+    // files; the game asks the name. A socket there speaks telnet.
+    s.dropKind = DropKind::Guest;
+    s.exitInfo = ExitInfoRecord{};
+    s.setTimeLeft(static_cast<std::uint16_t>(s.guestMinutes));
+    s.setMinutesUsed(0);
+    if (s.linkDescription.empty()) {
+      s.localMode = false;
+      s.portGiven = true;
+    }
+    s.defaultLink = platform::IsSocketDescriptor(0) ? "stdio,telnet" : "stdio";
   } else {
-    if (s.comPort == 0 && !s.portGiven) ReadDorinfo();
-    ReadExitInfo();
+    ReadDropFiles();
   }
 
   // 10-11. The caller's link; the video check always passes on a terminal.
-  if (!s.localMode && !FossilDetect()) DoorHalt(8, "FOSSIL driver not detected");
+  if (!s.localMode && !FossilDetect())
+    DoorHalt(8, "FOSSIL driver not detected",
+             "the caller's link \"" + DoorLinkDescription() + "\" cannot be used; name it with /L:stdio, /L:fd:N or /L:tty:PATH");
 
-  // 12. The board.
-  if (!s.testMode) {
+  // 12. The board (an EXITINFO.BBS of RemoteAccess's layout only: the other
+  // start-ups name their board by their drop file).
+  if (!s.testMode && s.dropKind == DropKind::ExitInfo) {
     struct Board { const char* variable; std::int16_t type; };
     for (Board board : {Board{"RA", 1}, Board{"PB", 2}, Board{"PROBOARD", 2}, Board{"IMPACT", 3}}) {
       auto value = platform::GetEnv(board.variable);
@@ -248,7 +315,7 @@ void DoorInit() {
         s.bbsPath = *value;
       }
     }
-    if (s.bbsType == 0) DoorHalt(2, "No BBS system detected");
+    if (s.bbsType == 0) DoorHalt(2, "No BBS system detected", "set RA, PB, PROBOARD or IMPACT (for example RA=/bbs)");
     EndWithSeparator(s.bbsPath);
   }
 
@@ -268,6 +335,8 @@ void DoorInit() {
   Ansi().rows = s.screenLines;
   screen.TextBackground(0);
   screen.SetWindow(1, 1, 80, s.screenLines - 1);
+  s.lastActivityUs = platform::GetClock().MonotonicUs();
+  s.idleWarned = false;
   s.doorReady = true;
 }
 

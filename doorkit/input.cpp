@@ -1,5 +1,7 @@
 // input.cpp - keys from the sysop and the caller, the sysop's function keys,
 // and the session watch (time accounting, warnings, time-out, carrier).
+#include <signal.h>
+
 #include <algorithm>
 #include <vector>
 
@@ -7,6 +9,7 @@
 #include "platform/clock.h"
 #include "platform/keyboard.h"
 #include "platform/link.h"
+#include "platform/signals.h"
 #include "platform/textscreen.h"
 #include "platform/wait.h"
 
@@ -116,6 +119,57 @@ void ChargeElapsedTime() {
   s.setTimeLeft(static_cast<std::uint16_t>(s.timeLeft() - delta));
 }
 
+namespace {
+
+// The end of a session for time: a one-line notice on both sides, the line
+// hung up, then the orderly end (code 0).
+[[noreturn]] void EndSessionForTime(std::string_view notice) {
+  DoorSession& s = Door();
+  DoorClrScr();
+  DoorGotoXY(notice == "Time's up dude!" ? 33 : 40 - static_cast<int>(notice.size()) / 2, 1);
+  DoorTextColor(15);
+  DoorWrite(notice);
+  DoorGotoXY(1, 2);
+  DoorTextColor(8);
+  DoorSeparator();
+  DoorWriteLn("");
+  DoorDelay(200);
+  if (!s.localMode) DoorHangUp();
+  DoorEndSession();
+}
+
+constexpr std::uint64_t kUsPerMinute = 60 * kUsPerSecond;
+
+// No key from the caller for idleMinutes: a notice a minute before, then the
+// end as for a time-up. Chat with the sysop counts as activity.
+void WatchInactivity() {
+  DoorSession& s = Door();
+  if (s.idleMinutes <= 0 || !s.doorReady) return;
+  const std::uint64_t now = platform::GetClock().MonotonicUs();
+  if (s.chatActive || now < s.lastActivityUs) {
+    NoteCallerActivity();
+    return;
+  }
+  const std::uint64_t idle = now - s.lastActivityUs;
+  const std::uint64_t limit = static_cast<std::uint64_t>(s.idleMinutes) * kUsPerMinute;
+  if (idle >= limit) {
+    s.idleMinutes = 0;  // the end's own writes run the watch again
+    EndSessionForTime("Inactivity timeout");
+  }
+  if (limit > kUsPerMinute && idle >= limit - kUsPerMinute && !s.idleWarned) {
+    s.idleWarned = true;
+    DoorNotice("Inactivity timeout in 1 minute");
+  }
+}
+
+}  // namespace
+
+void NoteCallerActivity() {
+  DoorSession& s = Door();
+  s.lastActivityUs = platform::GetClock().MonotonicUs();
+  s.idleWarned = false;
+}
+
 void SessionWatch() {
   DoorSession& s = Door();
   if (s.sysopBusy) return;
@@ -125,23 +179,15 @@ void SessionWatch() {
   // A charge that took the time from a sane count (none left included) below
   // zero wraps the unsigned field; that is a time-out too, not endless time.
   const bool wrapped = s.lastTimeLeft >= 0 && s.lastTimeLeft <= 32000 && timeLeft > 32000;
-  if (s.lastTimeLeft > timeLeft || wrapped) {
+  // A caller who comes in with no time left (or a wrapped count) is timed
+  // out by the first watch of the session, before the first screen.
+  const bool none = !s.timeChecked && s.doorReady && !s.timerOff && (timeLeft == 0 || timeLeft > 32000);
+  if (s.doorReady) s.timeChecked = true;
+  if (s.lastTimeLeft > timeLeft || wrapped || none) {
     s.lastTimeLeft = static_cast<std::int16_t>(timeLeft);
     if (s.lastTimeLeft == 2) DoorNotice("You only have 2 minutes left");
     if (s.lastTimeLeft == 1) DoorNotice("You only have 1 minute left");
-    if (s.lastTimeLeft <= 0 || s.lastTimeLeft > 32000) {
-      DoorClrScr();
-      DoorGotoXY(33, 1);
-      DoorTextColor(15);
-      DoorWrite("Time's up dude!");
-      DoorGotoXY(1, 2);
-      DoorTextColor(8);
-      DoorSeparator();
-      DoorWriteLn("");
-      DoorDelay(200);
-      if (!s.localMode) DoorHangUp();
-      DoorEndSession();
-    }
+    if (s.lastTimeLeft <= 0 || s.lastTimeLeft > 32000) EndSessionForTime("Time's up dude!");
   }
   s.lastTimeLeft = static_cast<std::int16_t>(s.timeLeft());
   if (s.carrierWatch && !s.localMode && !FossilCarrier()) {
@@ -150,6 +196,14 @@ void SessionWatch() {
     DoorEmit("\033[0m\033[2J");
     DoorHalt(1, "CARRIER LOST!");
   }
+  // The board hung up (SIGHUP) or is shutting down (SIGTERM): as a carrier loss.
+  if (int sig = platform::HangupSignal()) {
+    DoorDone();
+    s.localMode = true;
+    DoorEmit("\033[0m\033[2J");
+    DoorHalt(1, "CARRIER LOST!", sig == SIGHUP ? "the board hung up (SIGHUP)" : "the board ended the door (SIGTERM)");
+  }
+  WatchInactivity();
 }
 
 bool LocalKeyPressed() {
@@ -183,6 +237,7 @@ std::uint8_t LocalReadKey() {
   DoorSession& s = Door();
   platform::Keyboard& keyboard = platform::LocalKeyboard();
   std::uint8_t c = keyboard.ReadKey();
+  if (s.localMode) NoteCallerActivity();  // no caller: the sysop's own session
   if (c != 0) return c == 255 ? 0 : c;
   if (!keyboard.KeyPressed()) return 0;
   std::uint8_t code = keyboard.ReadKey();
@@ -217,6 +272,7 @@ std::uint8_t LocalReadKey() {
         platform::LocalScreen().ClrScr();
         ScreenRestore(NoticeScreen());
         s.sysopBusy = false;
+        NoteCallerActivity();  // the caller waited for the shell, not idled
         keyboard.Flush();
       }
       return 0;
@@ -263,7 +319,10 @@ std::uint8_t LocalReadKey() {
 
 std::uint8_t RemoteReadKey() {
   std::uint8_t c = 255;
-  if (RemoteKeyPressed()) c = FossilReceive();
+  if (RemoteKeyPressed()) {
+    c = FossilReceive();
+    NoteCallerActivity();
+  }
   c = TranslateEscape(c);
   if (c == 0 && RemoteKeyPressed()) c = ScanToKey(RemoteReadKey());
   return c == 255 ? 0 : c;

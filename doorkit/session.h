@@ -5,8 +5,10 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "common/shortstring.h"
+#include "doorkit/dropfiles.h"
 #include "doorkit/exitinfo.h"
 
 namespace doorkit {
@@ -51,6 +53,25 @@ struct DoorSession {
   std::int16_t lastTimeLeft = 0;
   std::array<bool, 4> sysopToggles{};
   ShortString linkDescription;  // /L: option, if given
+
+  // Where the caller's facts came from, and what is written back at the end.
+  DropKind dropKind = DropKind::None;
+  std::string dropFileGiven;   // /F: option, if given
+  std::string exitInfoPath;    // the EXITINFO.BBS read (written back to the same file)
+  std::vector<std::uint8_t> quickBbsRecord;  // the QuickBBS record as read, carried through
+  bool nodeGiven = false;      // node on the command line (it wins over the drop file's)
+  int emulation = 1;           // the caller's terminal from the drop file: 0 ASCII, 1 ANSI, ...
+  // The caller's link named by the drop file ("fd:N,telnet"); wins over $DOOR_LINK.
+  std::string dropLink;
+  // The link when nothing names one: empty for the COM port of a DORINFO start, else "stdio".
+  std::string defaultLink;
+  bool guest = false;          // /GUEST: no drop files, the caller gives a name
+  int guestMinutes = 30;
+  bool headless = false;       // /H: no local screen even with a terminal
+  int idleMinutes = 5;         // /I: minutes without a key from the caller; 0 = no limit
+  std::uint64_t lastActivityUs = 0;  // monotonic time of the caller's last key
+  bool idleWarned = false;     // the one-minute notice has been shown
+  bool timeChecked = false;    // the first watch has looked at the time left
 };
 
 // The one session of the program.

@@ -10,6 +10,9 @@ namespace doorkit {
 
 bool StartLocalTerminal() {
   if (platform::LocalTerminalAttached()) return true;
+  // /H: a board in the foreground starts its doors on its own terminal,
+  // where no sysop watches the door.
+  if (Door().headless) return false;
   platform::TerminalOptions options;
   // A board that runs the door on a pseudo-terminal makes it the controlling
   // terminal and hands it to the caller ("stdio"): the local screen stays off it.

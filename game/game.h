@@ -189,6 +189,8 @@ void WriteDuelLog(std::string_view userName, std::uint16_t sysopScore, std::uint
 [[noreturn]] void KeyfrayMain();
 // The kit's start-up (which may end the program), the port, the game's state.
 void KeyfrayStart();
+// The name prompt of a /GUEST start (before the menu).
+void AskGuestName();
 // The menu loop; leaves only through the program's ends.
 [[noreturn]] void KeyfrayMenu();
 void DrawMenuItem(int item, bool highlighted);

@@ -88,8 +88,43 @@ void KeyfrayStart() {
   g.wordList.reset();
 }
 
+// A guest of an inetd or systemd service gives the name the tables and the
+// log show: 1 to 35 printable characters. Esc ends the door.
+void AskGuestName() {
+  SetColors(15, 0);
+  DoorClrScr();
+  SetColors(11, 0);
+  WriteAt(1, 1, "\376");
+  SetColors(15, 0);
+  WriteAt(3, 1, "Welcome to KEYFRAY, the typing duel.");
+  SetColors(7, 0);
+  WriteAt(3, 3, "Your name (Esc leaves): ");
+  SetColors(15, 0);
+  std::string name;
+  for (;;) {
+    const std::uint8_t key = DoorReadKey();
+    if (key == 27) DoorEndSession();
+    if (key == 13) {
+      // A name starts with its first letter; blanks at its end go.
+      name.erase(name.find_last_not_of(' ') + 1);
+      if (!name.empty()) break;
+    }
+    if (key == 8 && !name.empty()) {
+      name.pop_back();
+      DoorWrite("\b \b");
+    } else if (key >= 32 && key < 127 && name.size() < 35 && !(key == ' ' && name.empty())) {
+      name += static_cast<char>(key);
+      DoorWrite(std::string(1, static_cast<char>(key)));
+    }
+  }
+  Door().setUserName(name);
+  Door().setUserLocation("Guest");
+  DoorWriteLn("");
+}
+
 void KeyfrayMenu() {
   GameState& g = Game();
+  if (Door().guest && Door().userName().empty()) AskGuestName();
   for (;;) {
     SetColors(15, 0);
     DoorClrScr();

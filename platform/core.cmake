@@ -6,6 +6,7 @@ add_library(platform_core STATIC
   ${CMAKE_CURRENT_LIST_DIR}/files.cpp
   ${CMAKE_CURRENT_LIST_DIR}/file_streams.cpp
   ${CMAKE_CURRENT_LIST_DIR}/process.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/signals.cpp
   ${CMAKE_CURRENT_LIST_DIR}/wait.cpp
   ${CMAKE_CURRENT_LIST_DIR}/textscreen.cpp
   ${CMAKE_CURRENT_LIST_DIR}/keyboard.cpp)

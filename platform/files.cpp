@@ -1,6 +1,8 @@
 // files.cpp - DOS file services over POSIX.
 #include "platform/files.h"
 
+#include "platform/signals.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <strings.h>
@@ -104,6 +106,11 @@ std::optional<std::string> ReadFile(const std::string& path) {
   return data;
 }
 
+bool IsSocketDescriptor(int fd) {
+  struct stat st{};
+  return fd >= 0 && ::fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
 bool WriteFileAtomic(const std::string& path, std::string_view data, LinkPolicy links) {
   std::string target = ResolvePath(path);
   // A file that is a symbolic link (a config kept elsewhere) is replaced
@@ -120,6 +127,9 @@ bool WriteFileAtomic(const std::string& path, std::string_view data, LinkPolicy 
   std::string temp = dir + "." + base + ".XXXXXX";
   std::vector<char> tmpl(temp.begin(), temp.end());
   tmpl.push_back('\0');
+  // A hang-up or termination from here on would leave the temporary file
+  // behind: it waits until the file is in place (or removed).
+  SignalsHeld held;
   int fd = mkostemp(tmpl.data(), O_CLOEXEC);
   if (fd < 0) return false;
   std::string tempPath(tmpl.data());

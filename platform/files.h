@@ -37,6 +37,9 @@ enum class LinkPolicy { kWriteTarget, kReplaceLink };
 // Returns false (errno set) when it could not be done; the old file is then intact.
 bool WriteFileAtomic(const std::string& path, std::string_view data, LinkPolicy links = LinkPolicy::kWriteTarget);
 
+// True when descriptor fd is open and a socket (a board's inherited caller).
+bool IsSocketDescriptor(int fd);
+
 // How long a lock wait lasts, and what runs while it waits (a door keeps
 // its session watch going). The wait retries every kLockRetryUs of real
 // time; no timeout waits for as long as it takes.

@@ -15,6 +15,7 @@ namespace platform {
 namespace {
 
 ExitHook gHook;
+volatile FatalSignalReport gFatalReport = nullptr;
 
 int FinishWith(int requested, const RunError* error) {
   if (gHook) return gHook(requested, error);
@@ -34,6 +35,7 @@ void FatalSignal(int sig, siginfo_t* info, void*) {
   inside = 1;
   RunError error{sig == SIGFPE ? 200 : 204,
                  static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(info ? info->si_addr : nullptr))};
+  if (FatalSignalReport report = gFatalReport) _exit(report(error.code, error.address));
   int code = FinishWith(1, &error);
   _exit(code);
 }
@@ -77,6 +79,8 @@ void RaiseFileError(const std::string& file, int err, bool writing) {
   auto address = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(__builtin_return_address(0)));
   throw RunError{RunErrorFromErrno(err, writing), address, file, err};
 }
+
+void SetFatalSignalReport(FatalSignalReport report) { gFatalReport = report; }
 
 ExitHook SetExitHook(ExitHook hook) {
   ExitHook previous = std::move(gHook);

@@ -43,6 +43,13 @@ using ExitHook = std::function<int(int requestedCode, const RunError* error)>;
 // Installs hook; returns the previous one (which the hook may call).
 ExitHook SetExitHook(ExitHook hook);
 
+// A fatal signal (SIGSEGV, SIGBUS: 204; SIGFPE: 200) ends the program through
+// this function when one is set, from the signal handler: it may do only
+// async-signal-safe work (write(2) a prepared report, restore the terminal)
+// and returns the exit code.
+using FatalSignalReport = int (*)(int runErrorCode, std::uint32_t address);
+void SetFatalSignalReport(FatalSignalReport report);
+
 // Runs a program's body: catches ProgramExit, RunError, std::bad_alloc
 // (run-time error 203) and installs handlers that turn SIGSEGV/SIGBUS (204)
 // and SIGFPE (200) into the same report. Returns the exit code.

@@ -443,6 +443,11 @@ bool IsControllingTerminal(int linkFd) {
 
 }  // namespace
 
+int RestoreTerminalForSignal() {
+  RestoreFromSignal();
+  return gRestoredBySignal ? gRestore.fd : -1;
+}
+
 bool AttachLocalTerminal(const TerminalOptions& options) {
   if (gTerminal) return true;
   int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);

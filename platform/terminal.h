@@ -59,6 +59,10 @@ struct TerminalOptions {
 };
 
 bool AttachLocalTerminal(const TerminalOptions& options = {});
+// From a fatal signal's handler (async-signal-safe): gives the terminal back
+// if it is attached (or a signal gave it back already) and returns its
+// descriptor, to write a last report on; -1 when no terminal is attached.
+int RestoreTerminalForSignal();
 void DetachLocalTerminal();
 bool LocalTerminalAttached();
 

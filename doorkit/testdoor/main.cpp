@@ -1,6 +1,8 @@
 // testdoor - a small door over the door kit, run as a board runs a door: it
 // greets the caller, echoes keys until Enter or Q, and ends. "!" raises a
-// run-time error, "#" sends a 255 byte.
+// run-time error, "*" a fault (SIGSEGV), "#" sends a 255 byte.
+#include <signal.h>
+
 #include <string>
 
 #include "doorkit/doorkit.h"
@@ -29,6 +31,7 @@ int main(int argc, char** argv) {
       if (key == 0) continue;
       if (key == 13 || key == 'q' || key == 'Q') break;
       if (key == '!') platform::RaiseRunError(201);  // the exit report, end to end
+      if (key == '*') ::raise(SIGSEGV);              // the report of a fatal signal
       if (key == '#') {
         DoorWrite("\377");  // a 255 byte on its way out
         continue;

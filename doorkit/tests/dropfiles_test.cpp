@@ -1,7 +1,15 @@
 // Drop files: DORINFO<node>.DEF line 4 and the EXITINFO.BBS record round trip.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include <optional>
 #include <random>
+#include <vector>
 
 #include "doorkit/dropfiles.h"
 #include "doorkit/session.h"
@@ -91,17 +99,187 @@ TEST_F(DropFiles, NoWriteBackWithoutAUserNameOrInTestMode) {
   EXPECT_EQ(dir.Read("EXITINFO.BBS"), std::string(kExitInfoSize, '\0'));
 }
 
-TEST_F(DropFiles, ShortAndLongRecordsBecomeExactlyOneRecord) {
-  dir.Write("EXITINFO.BBS", std::string("\x80\x25", 2) + std::string(300, 'x') + std::string(3000, 'y'));
+TEST_F(DropFiles, OnlyTheTwoRecordSizesAreRead) {
+  struct Case { std::size_t size; int exitCode; DropKind kind; } cases[] = {
+      {kExitInfoSize, -1, DropKind::ExitInfo},
+      {kQuickBbsExitInfoSize, -1, DropKind::QuickBbs},
+      {3302, 7, DropKind::None},
+      {1, 7, DropKind::None},
+      {702, 7, DropKind::None},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.size);
+    ResetDoorSession();
+    Door().dropPath = dir.path() + "/";
+    const std::string bytes(c.size, '\0');
+    dir.Write("EXITINFO.BBS", bytes);
+    EXPECT_EQ(ExitCodeOf([] { ReadExitInfo(); }), c.exitCode);
+    EXPECT_EQ(Door().dropKind, c.kind);
+    if (c.exitCode == 7) {
+      std::string row1 = platform::LocalScreen().RowText(1);
+      row1.erase(row1.find_last_not_of(' ') + 1);
+      EXPECT_EQ(row1, " \376 EXITINFO.BBS is " + std::to_string(c.size) + " bytes, not a caller record");
+      EXPECT_NE(platform::LocalScreen().RowText(2).find("2363 bytes (RemoteAccess) or 903 bytes (QuickBBS"),
+                std::string::npos);
+      Door().setUserName("Caller");
+      WriteExitInfo();
+      EXPECT_EQ(dir.Read("EXITINFO.BBS"), bytes);  // nothing rewritten
+    }
+  }
+}
+
+// A QuickBBS 2.90 record as Synchronet writes it: speed, name and location
+// where RemoteAccess has them; security level, minutes used today and the time
+// limit at their own offsets; the rest carried through.
+std::string QuickBbsRecord(std::uint16_t security, std::int16_t elapsed, std::int16_t limit) {
+  std::string r(kQuickBbsExitInfoSize, '\0');
+  auto put16 = [&](std::size_t at, std::uint16_t v) {
+    r[at] = static_cast<char>(v & 0xFF);
+    r[at + 1] = static_cast<char>(v >> 8);
+  };
+  put16(0, 38400);
+  r.replace(241, 11, std::string("\x0A" "JOE CALLER", 11));
+  r.replace(277, 7, std::string("\x06" "Dallas", 7));
+  r.replace(361, 4, "\x01\x02\x03\x04");  // flags, which Synchronet reads back
+  put16(373, security);
+  put16(387, static_cast<std::uint16_t>(elapsed));
+  put16(435, static_cast<std::uint16_t>(limit));
+  r.replace(420, 6, "\x05" "12:34");  // login time
+  for (std::size_t i = 704; i < kQuickBbsExitInfoSize; ++i) r[i] = static_cast<char>(i);
+  return r;
+}
+
+TEST_F(DropFiles, QuickBbsRecordIsReadAndWrittenBackInItsOwnLayout) {
+  const std::string original = QuickBbsRecord(60, 5, 45);
+  dir.Write("exitinfo.bbs", original);  // Synchronet's lower-case option
   ReadExitInfo();
-  EXPECT_EQ(Door().baudRate(), 0x2580);
-  Door().setUserName("Caller");
+  const DoorSession& s = Door();
+  EXPECT_EQ(s.dropKind, DropKind::QuickBbs);
+  EXPECT_EQ(s.baudRate(), 38400);
+  EXPECT_EQ(s.userName(), "JOE CALLER");
+  EXPECT_EQ(s.userLocation(), "Dallas");
+  EXPECT_EQ(s.securityLevel(), 60);
+  EXPECT_EQ(s.timeLeft(), 40);  // the limit less the minutes used today
+  // Twelve minutes spent in the door.
+  Door().setTimeLeft(28);
+  Door().setMinutesUsed(12);
   WriteExitInfo();
-  EXPECT_EQ(dir.Read("EXITINFO.BBS").size(), kExitInfoSize);
-  dir.Write("EXITINFO.BBS", "\x60");
-  ReadExitInfo();
-  EXPECT_EQ(Door().baudRate(), 0x60);
-  EXPECT_TRUE(Door().userName().empty());
+  const std::string back = dir.Read("exitinfo.bbs");
+  ASSERT_EQ(back.size(), kQuickBbsExitInfoSize);
+  std::string expected = original;
+  expected[387] = 17;  // 5 + 12 minutes used today
+  EXPECT_EQ(back, expected);
+  EXPECT_FALSE(dir.Exists("EXITINFO.BBS") && dir.Read("EXITINFO.BBS").size() == kExitInfoSize);
+}
+
+TEST_F(DropFiles, TextDropFilesGiveTheCallersFacts) {
+  struct Case {
+    const char* label;
+    std::optional<CallerFacts> (*parse)(std::string);
+    std::string text;
+    std::string name, location;
+    int baud, security, minutes, node, emulation, commType;
+    long handle;
+  } cases[] = {
+      {"DOOR32.SYS socket, LF", ParseDoor32Sys,
+       "2\n7\n115200\nSynchronet BBS for Linux  Version 3.20a\n12\nJoe Real\nJoeHandle\n50\n37\n1\n10\n",
+       "Joe Real", "", 65535, 50, 37, 10, 1, 2, 7},
+      {"DOOR32.SYS stdio, alias only, CR LF", ParseDoor32Sys,
+       "0\r\n0\r\n38400\r\nMystic BBS v1.12\r\n3\r\n\r\nSkater\r\n20\r\n120\r\n1\r\n2\r\n", "Skater", "", 38400,
+       20, 120, 2, 1, 0, 0},
+      {"DOOR32.SYS too short", ParseDoor32Sys, "2\n7\n", "", "", -1, 0, 0, 0, 0, 0, 0},
+      {"DOOR.SYS 52 lines", ParseDoorSys, "", "Ann Smith", "Oslo", 33600, 30, 44, 4, 1, 0, -1},
+      {"DOOR.SYS short, seconds only, NG", ParseDoorSys, "", "Ann Smith", "Oslo", 33600, 30, 20, 4, 0, 0, -1},
+      {"DORINFO1.DEF caller lines", ParseDorinfoCaller,
+       "MY BBS\r\nSYS\r\nOP\r\nCOM1\r\n38400 BAUD,N,8,1\r\n0\r\nJOE\r\nCALLER\r\nDALLAS, TX\r\n1\r\n60\r\n45\r\n",
+       "JOE CALLER", "DALLAS, TX", 0, 60, 45, 0, 1, 0, -1},
+  };
+  // DOOR.SYS: 52 lines, CR LF; and the first 20 lines with the minutes missing.
+  std::vector<std::string> door(52, "");
+  door[0] = "COM1:";
+  door[1] = "33600";
+  door[3] = "4";
+  door[9] = "Ann Smith";
+  door[10] = "Oslo";
+  door[14] = "30";
+  door[17] = "2640";
+  door[18] = "44";
+  door[19] = "GR";
+  door[35] = "annie";
+  for (const std::string& l : door) cases[3].text += l + "\r\n";
+  door[18] = "";
+  door[17] = "1200";
+  door[19] = "NG";
+  for (int i = 0; i < 20; ++i) cases[4].text += door[static_cast<std::size_t>(i)] + "\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    auto f = c.parse(c.text);
+    if (c.baud < 0) {
+      EXPECT_FALSE(f.has_value());
+      continue;
+    }
+    ASSERT_TRUE(f.has_value());
+    EXPECT_EQ(f->name, c.name);
+    EXPECT_EQ(f->location, c.location);
+    EXPECT_EQ(f->baudRate, c.baud);
+    EXPECT_EQ(f->securityLevel, c.security);
+    EXPECT_EQ(f->minutesLeft, c.minutes);
+    EXPECT_EQ(f->node, c.node);
+    EXPECT_EQ(f->emulation, c.emulation);
+    EXPECT_EQ(f->commType, c.commType);
+    EXPECT_EQ(f->commHandle, c.handle);
+  }
+}
+
+TEST_F(DropFiles, KindsAndDorinfoNames) {
+  EXPECT_EQ(DropKindOfName("/bbs/node1/door32.sys"), DropKind::Door32);
+  EXPECT_EQ(DropKindOfName("DOOR.SYS"), DropKind::DoorSys);
+  EXPECT_EQ(DropKindOfName("x/DorInfoA.def"), DropKind::Dorinfo);
+  EXPECT_EQ(DropKindOfName("EXITINFO.BBS"), DropKind::ExitInfo);
+  EXPECT_EQ(DropKindOfName("CHAIN.TXT"), DropKind::None);
+  EXPECT_EQ(DorinfoFileNames(1), (std::vector<std::string>{"DORINFO1.DEF"}));
+  EXPECT_EQ(DorinfoFileNames(3), (std::vector<std::string>{"DORINFO3.DEF", "DORINFO1.DEF"}));
+  EXPECT_EQ(DorinfoFileNames(10), (std::vector<std::string>{"DORINFO10.DEF", "DORINFOA.DEF", "DORINFO1.DEF"}));
+  EXPECT_EQ(DorinfoFileNames(15), (std::vector<std::string>{"DORINFO15.DEF", "DORINFOF.DEF", "DORINFO1.DEF"}));
+}
+
+}  // namespace
+
+namespace {
+
+// A board's hang-up or shutdown signal while the record is being replaced:
+// the record is whole afterwards (old or new) and no temporary file is left.
+TEST(ExitInfoWrite, ASignalDuringTheWriteLeavesAWholeRecordAndNoTemporaryFile) {
+  TempDir dir;
+  const std::string path = dir / "EXITINFO.BBS";
+  std::mt19937 random(7);
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE(round);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ExitInfoRecord r;
+      r.setUserName("Jane Caller");
+      for (std::uint16_t n = 0;; ++n) {
+        r.setTimeLeft(n);
+        WriteExitInfoFile(path, r);
+      }
+    }
+    // Once the child is writing, a signal at a random moment.
+    while (!dir.Exists("EXITINFO.BBS")) ::usleep(100);
+    ::usleep(std::uniform_int_distribution<unsigned>(0, 3000)(random));
+    ASSERT_EQ(::kill(child, round % 2 ? SIGTERM : SIGHUP), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status));
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) names.push_back(e.path().filename());
+    EXPECT_EQ(names, std::vector<std::string>{"EXITINFO.BBS"});
+    ExitInfoRecord back;
+    ASSERT_TRUE(ReadExitInfoFile(path, back));
+    EXPECT_EQ(dir.Read("EXITINFO.BBS").size(), kExitInfoSize);
+    EXPECT_EQ(back.userName(), "Jane Caller");
+  }
 }
 
 }  // namespace

@@ -52,7 +52,7 @@ TEST_F(Watch, SecondsAreIgnored) {
 }
 
 TEST_F(Watch, TimerOffKeepsTheTime) {
-  StartCaller(30, {"/T"});
+  StartCaller(30, {"/T", "/I:0"});
   clock.Advance(10 * 60 * kSecond);
   SessionWatch();
   EXPECT_EQ(Door().timeLeft(), 30);
@@ -69,17 +69,35 @@ TEST_F(Watch, StatusBarFollowsTheTime) {
 }
 
 TEST_F(Watch, AChargeThatWrapsBelowZeroIsATimeOut) {
-  // Three minutes left and ten gone at once; or a caller who came in with none.
-  struct Case { std::uint16_t timeLeft; int minutes; } cases[] = {{3, 10}, {0, 1}};
-  for (const Case& c : cases) {
+  // Three minutes left and ten gone at once.
+  StartCaller(3, {"/I:0"});
+  SessionWatch();
+  clock.Advance(10 * 60 * kSecond);
+  EXPECT_EQ(ExitCodeOf([] { SessionWatch(); }), 0);
+  EXPECT_NE(Sent().find("Time's up dude!"), std::string::npos);
+  // Written back as none left, never as a wrapped count.
+  EXPECT_EQ(WrittenBack().timeLeft(), 0);
+  EXPECT_EQ(WrittenBack().minutesUsed(), 20);
+}
+
+TEST_F(Watch, ACallerWithNoTimeLeftIsTimedOutAtTheFirstWatch) {
+  // None left, or a record whose count has wrapped already.
+  for (std::uint16_t timeLeft : {std::uint16_t{0}, std::uint16_t{65535}, std::uint16_t{40000}}) {
+    SCOPED_TRACE(timeLeft);
     ResetDoorSession();
     link.carrier = true;  // the time-out before hung up
-    StartCaller(c.timeLeft);
-    SessionWatch();
-    clock.Advance(static_cast<std::uint64_t>(c.minutes) * 60 * kSecond);
-    EXPECT_EQ(ExitCodeOf([] { SessionWatch(); }), 0) << c.timeLeft;
-    EXPECT_NE(Sent().find("Time's up dude!"), std::string::npos) << c.timeLeft;
+    StartCaller(timeLeft);
+    EXPECT_EQ(ExitCodeOf([] { DoorWrite("menu"); }), 0);
+    const std::string sent = Sent();
+    EXPECT_NE(sent.find("Time's up dude!"), std::string::npos);
+    EXPECT_EQ(sent.find("menu"), std::string::npos);
+    EXPECT_EQ(WrittenBack().timeLeft(), 0);
   }
+  // With the timer off the board keeps the time: the door does not count it.
+  ResetDoorSession();
+  link.carrier = true;
+  StartCaller(0, {"/T"});
+  EXPECT_EQ(ExitCodeOf([] { SessionWatch(); }), -1);
 }
 
 TEST_F(Watch, BusySysopStopsTheWatch) {
@@ -89,6 +107,53 @@ TEST_F(Watch, BusySysopStopsTheWatch) {
   clock.Advance(5 * 60 * kSecond);
   SessionWatch();
   EXPECT_EQ(Door().timeLeft(), 30);
+}
+
+}  // namespace
+
+namespace {
+
+using doorkit_test::DoorTest;
+
+class Idle : public DoorTest {};
+
+TEST_F(Idle, NoKeyFromTheCallerEndsTheDoorAfterTheLimitWithANoticeBefore) {
+  StartCaller(60, {"/I:3"});
+  // Keys at 1:00 and 2:30 keep the caller in; then nothing.
+  link.AddInput("a", 60 * kSecond);
+  link.AddInput("b", 150 * kSecond);
+  EXPECT_EQ(DoorReadKey(), 'a');
+  EXPECT_EQ(DoorReadKey(), 'b');
+  EXPECT_EQ(ExitCodeOf([] { DoorReadKey(); }), 0);
+  const std::string sent = Sent();
+  const auto notice = sent.find("Inactivity timeout in 1 minute");
+  const auto end = sent.find("Inactivity timeout", notice + 1);
+  ASSERT_NE(notice, std::string::npos);
+  ASSERT_NE(end, std::string::npos);
+  EXPECT_EQ(sent.find("Time's up dude!"), std::string::npos);
+  // Three minutes after the last key (within the watch's second), then the
+  // notice's two seconds and the hang-up.
+  EXPECT_GE(clock.ElapsedUs(), (150 + 180 + 2) * kSecond);
+  EXPECT_LT(clock.ElapsedUs(), (150 + 180 + 4) * kSecond);
+  EXPECT_EQ(link.dtrChanges, (std::vector<bool>{false, true}));  // hung up as on a time-out
+  EXPECT_EQ(WrittenBack().timeLeft() + WrittenBack().minutesUsed(), 70);
+}
+
+TEST_F(Idle, TheSysopsKeysDoNotKeepAnIdleCallerIn) {
+  StartCaller(60, {"/I:2"});
+  keys.AddText("x", 100 * kSecond);
+  EXPECT_EQ(DoorReadKey(), 'x');
+  EXPECT_EQ(ExitCodeOf([] { DoorReadKey(); }), 0);
+  // Two minutes from the start, not from the sysop's key (then the notice and the hang-up).
+  EXPECT_LT(clock.ElapsedUs(), 124 * kSecond);
+  EXPECT_NE(Sent().find("Inactivity timeout"), std::string::npos);
+}
+
+TEST_F(Idle, NoLimitWithZero) {
+  StartCaller(60, {"/I:0", "/T"});
+  link.AddInput("z", 50 * 60 * kSecond);
+  EXPECT_EQ(DoorReadKey(), 'z');
+  EXPECT_EQ(Sent().find("Inactivity"), std::string::npos);
 }
 
 }  // namespace

@@ -239,6 +239,54 @@ TEST_F(TestDoor, RunTimeErrorIsReportedAndEndsWithCodeOne) {
   EXPECT_NE(log.find("   Code = #201  Address = "), std::string::npos) << log;
 }
 
+TEST_F(TestDoor, FatalSignalIsReportedWhereTheSysopOrTheLogSeesIt) {
+  for (bool sysopTerminal : {false, true}) {
+    SCOPED_TRACE(sysopTerminal ? "on the sysop's terminal" : "headless, in the log");
+    TearDown();
+    received.clear();
+    sysopScreen.clear();
+    SetUp();
+    Start("", sysopTerminal);
+    ASSERT_TRUE(ReadUntil("Keys:")) << received;
+    Type("*");
+    EXPECT_EQ(Wait(), 1);
+    // What the door wrote on the sysop's terminal before it ended.
+    for (char buf[4096]; master >= 0;) {
+      pollfd p{master, POLLIN, 0};
+      if (::poll(&p, 1, 0) <= 0) break;
+      ssize_t n = ::read(master, buf, sizeof buf);
+      if (n <= 0) break;
+      sysopScreen.append(buf, static_cast<std::size_t>(n));
+    }
+    const std::string& report = sysopTerminal ? sysopScreen : dir.Read("door.log");
+    // The terminal is given back in its own mode, which turns LF into CR LF.
+    const std::string lineEnd = sysopTerminal ? "\r\n" : "\n";
+    const std::string lines = " \u25A0 Error! Runtime error occurred!" + lineEnd + "   Fatal Error (Invalid pointer operation)" +
+                              lineEnd + "   Code = #204  Address = ";
+    const auto at = report.find(lines);
+    ASSERT_NE(at, std::string::npos) << ::testing::PrintToString(report);
+    const std::string tail = report.substr(at + lines.size());
+    EXPECT_EQ(tail.find(lineEnd), 9u) << ::testing::PrintToString(tail);  // SSSS:OOOO, then the line end
+    EXPECT_EQ(report.find("\u25D9"), std::string::npos);                 // no line end shown as a glyph
+  }
+}
+
+TEST_F(TestDoor, HangUpSignalsEndAsACarrierLossAndWriteBack) {
+  for (int sig : {SIGHUP, SIGTERM}) {
+    SCOPED_TRACE(sig);
+    TearDown();
+    received.clear();
+    SetUp();
+    const ino_t before = RecordInode();
+    Start("");
+    ASSERT_TRUE(ReadUntil("Keys:")) << received;
+    ASSERT_EQ(::kill(pid, sig), 0);
+    EXPECT_EQ(Wait(), 1);
+    EXPECT_NE(dir.Read("door.log").find("CARRIER LOST!"), std::string::npos) << dir.Read("door.log");
+    ExpectWrittenBack(before);
+  }
+}
+
 TEST_F(TestDoor, StartUpFailureGoesToTheLog) {
   Start(",bogus");
   EXPECT_EQ(Wait(), 8);

@@ -1,4 +1,6 @@
 // menu_test.cpp - the main menu: moving the bar, dispatch, help and goodbye.
+#include <filesystem>
+
 #include "game/tests/game_fixture.h"
 
 namespace game_test {
@@ -139,6 +141,30 @@ TEST_F(ProgramTest, LocalModeUsesPortThreeAndNoLink) {
   EXPECT_EQ(link.activations, 0);
   EXPECT_TRUE(link.sent.empty());
   EXPECT_NE(Row(1).find("Thanx for using KEYFRAY"), std::string::npos);
+}
+
+// A /GUEST caller names themself before the menu: blanks around the name go,
+// Backspace takes a letter back, a name stops at 35 characters, Enter on
+// nothing but blanks asks on; Esc ends the door with nothing written.
+TEST_F(GameTest, GuestGivesANameOrLeavesWithEsc) {
+  struct Case { std::string typed; int exitCode; std::string name; } cases[] = {
+      {"  Bob Typx\ber  \r", -1, "Bob Typer"},
+      {"   \r" + std::string(40, 'z') + "\r", -1, std::string(35, 'z')},
+      {"Al\033", 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    ResetDoorSession();
+    std::filesystem::remove(dir / "EXITINFO.BBS");
+    doorkit::SetDoorArguments({dir.path() + "/keyfray", "/GUEST"});
+    doorkit::DoorInit();
+    doorkit::DoorOpenPort();
+    link.AddInput(c.typed);
+    EXPECT_EQ(ExitCodeOf([] { game::AskGuestName(); }), c.exitCode);
+    EXPECT_EQ(Door().userName(), c.name);
+    EXPECT_NE(Sent().find("Your name (Esc leaves): "), std::string::npos);
+    EXPECT_FALSE(dir.Exists("EXITINFO.BBS"));
+  }
 }
 
 }  // namespace
