@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "bbspack_version.h"
 #include "common/cp437.h"
 #include "common/shortstring.h"
 #include "doorkit/art_data.h"
@@ -120,6 +121,7 @@ void ShowUsage() {
                                 "/GUEST[:<minutes>]        - no drop files, asks the name (30 min)",
                                 "/I:<minutes>              - end after idle minutes (5, 0 = never)",
                                 "/H                        - no local screen, even on a terminal",
+                                "/S:<state dir>            - where the tables and the log live",
                                 "/T                        - don't use internal timer"}) {
     LocalWrite(7, indent + std::string(line));
     LocalLineEnd();
@@ -162,7 +164,8 @@ void ShowUsage() {
 void ShowVersion() {
   std::string name = gArguments.empty() ? "keyfray" : gArguments[0];
   if (auto slash = name.find_last_of("/\\"); slash != std::string::npos) name.erase(0, slash + 1);
-  std::printf("%s %s\n", name.c_str(), DOORKIT_VERSION);
+  std::printf("%s %.*s\n", name.c_str(), static_cast<int>(bbspack::kBbspackVersion.size()),
+              bbspack::kBbspackVersion.data());
   std::fflush(stdout);
   platform::ExitProgram(0);
 }
