@@ -11,9 +11,11 @@
 
 namespace platform {
 namespace {
+// Never destroyed: outputs held in static objects (a door's link) unregister
+// from their destructors at exit, in whatever order those run.
 std::vector<Flushable*>& Outputs() {
-  static std::vector<Flushable*> outputs;
-  return outputs;
+  static auto* const outputs = new std::vector<Flushable*>;
+  return *outputs;
 }
 }  // namespace
 

@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Shared set-up of ./run and ./test: installs missing Debian packages, then
-# configures and builds the pack into build/ (incrementally after the first time).
+# configures and builds the pack (incrementally after the first time).
+#   build/             g++: the one build of ./run, and ./test's first tree
+#   build-clang-asan/  clang with AddressSanitizer and UndefinedBehaviorSanitizer
+#                      (./test only)
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -40,20 +43,47 @@ install_missing() {
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq "${missing[@]}" >&2
 }
 
-# configure_and_build [ON|OFF|keep]: warnings as errors on or off; "keep" uses
-# whatever the existing build has (so ./run after ./test does not rebuild all).
-configure_and_build() {
-  local werror="${1:-keep}"
-  if [ "$werror" = keep ]; then werror="$(cat "$BUILD/.werror" 2>/dev/null || echo OFF)"; fi
-  if [ ! -f "$BUILD/build.ninja" ] || [ "$(cat "$BUILD/.werror" 2>/dev/null)" != "$werror" ]; then
-    cmake -S "$ROOT" -B "$BUILD" -G Ninja -DBBSPACK_WERROR="$werror" > /dev/null
-    echo "$werror" > "$BUILD/.werror"
-  fi
-  # The build's own output goes to a log; it is shown when the build fails.
-  echo "Building the pack in $BUILD ..." >&2
-  if ! cmake --build "$BUILD" -j "$(nproc)" > "$BUILD/last-build.log" 2>&1; then
-    grep -E "error|Error|FAILED" -A3 "$BUILD/last-build.log" | head -60 >&2
-    echo "The build failed; the whole log is in $BUILD/last-build.log" >&2
+SANITIZE_BUILD="$BUILD-clang-asan"
+JOBS="${BBSPACK_JOBS:-$(nproc)}"  # parallel jobs of builds and ctest
+
+# configure_tree DIR CC CXX [CMAKE ARGS...]: configures DIR with the compilers
+# (taken at its first configure only) and the settings given; again only when
+# the settings differ from the last time, so a rerun goes straight to the build.
+configure_tree() {
+  local dir="$1" cc="$2" cxx="$3"; shift 3
+  local settings="$*"
+  if [ -f "$dir/build.ninja" ] && [ "$(cat "$dir/.settings" 2>/dev/null)" = "$settings" ]; then return 0; fi
+  CC="$cc" CXX="$cxx" cmake -S "$ROOT" -B "$dir" -G Ninja "$@" > /dev/null
+  echo "$settings" > "$dir/.settings"
+}
+
+# build_tree DIR: builds everything in DIR. The build's own output goes to a
+# log; it is shown when the build fails.
+build_tree() {
+  local dir="$1"
+  echo "Building the pack in $dir ..." >&2
+  if ! cmake --build "$dir" -j "$JOBS" > "$dir/last-build.log" 2>&1; then
+    grep -E "error|Error|FAILED" -A3 "$dir/last-build.log" | head -60 >&2
+    echo "The build failed; the whole log is in $dir/last-build.log" >&2
     exit 1
   fi
+}
+
+# configure_and_build [ON|OFF|keep]: build/ with warnings as errors on or off;
+# "keep" uses whatever build/ has (so ./run after ./test does not rebuild all).
+configure_and_build() {
+  local werror="${1:-keep}"
+  if [ "$werror" = keep ]; then
+    if [ -f "$BUILD/build.ninja" ]; then build_tree "$BUILD"; return; fi
+    werror=OFF
+  fi
+  configure_tree "$BUILD" gcc g++ -DBBSPACK_WERROR="$werror" -DBBSPACK_SANITIZE=OFF
+  build_tree "$BUILD"
+}
+
+# configure_and_build_sanitized: build-clang-asan/, clang with warnings as
+# errors and every test program under the sanitizers.
+configure_and_build_sanitized() {
+  configure_tree "$SANITIZE_BUILD" clang clang++ -DBBSPACK_WERROR=ON -DBBSPACK_SANITIZE=ON
+  build_tree "$SANITIZE_BUILD"
 }

@@ -134,15 +134,13 @@ inline int Select(bool condition, int a, int b) {
 #endif
 }
 
+#if !defined(__x86_64__)
+// The same for 64-bit values (on x86-64 its users choose in their own asm).
 inline std::uint64_t Select64(bool condition, std::uint64_t a, std::uint64_t b) {
-#if defined(__x86_64__)
-  asm("test %1, %1\n\tcmovne %2, %0" : "+r"(b) : "r"(static_cast<std::uint64_t>(condition)), "r"(a) : "cc");
-  return b;
-#else
   const std::uint64_t mask = 0 - static_cast<std::uint64_t>(condition);
   return (a & mask) | (b & ~mask);
-#endif
 }
+#endif
 
 // shortfall, position = i, p when i < shortfall, without a branch: shortfall
 // counts how many bytes a match falls short of 8, so less is longer.

@@ -91,8 +91,9 @@ TEST_P(LzssTest, MatchOneBehindTheWritePositionRepeatsTheLastByte) {
 }
 
 TEST_P(LzssTest, MatchesCloserThanTheirLengthRepeatTheirPeriod) {
-  // Eighteen literals, then matches at every distance up to 20 and every
-  // length, each after a literal so that they start at every offset.
+  // Sixteen literals, then matches at every distance up to 20 and every
+  // length, each after a literal so that they start at every offset. The
+  // first matches at distances past the output reach into the untouched ring.
   for (int distance = 1; distance <= 20; ++distance) {
     std::string stream;
     std::string expected;
@@ -112,7 +113,10 @@ TEST_P(LzssTest, MatchesCloserThanTheirLengthRepeatTheirPeriod) {
         const int position = (4078 + static_cast<int>(expected.size()) - distance) & 4095;
         stream.push_back(static_cast<char>(position & 0xFF));
         stream.push_back(static_cast<char>(((position >> 8) << 4) | (length - 3)));
-        for (int k = 0; k < length; ++k) expected.push_back(expected[expected.size() - static_cast<std::size_t>(distance)]);
+        for (int k = 0; k < length; ++k) {
+          const auto back = static_cast<std::size_t>(distance);
+          expected.push_back(back <= expected.size() ? expected[expected.size() - back] : '\0');
+        }
       }
     }
     SCOPED_TRACE(distance);

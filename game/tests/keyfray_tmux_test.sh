@@ -9,11 +9,9 @@ PROGRAM=keyfray
 source "$(dirname "${BASH_SOURCE[0]}")/../../platform/tests/tmux_lib.sh"
 
 start() {  # start ARGS...
-  rm -f "$DIR/exit"
-  tm -f /dev/null new-session -d -s t -x 80 -y 25 \
+  session 80 25 \
     "cd '$DIR/door' && env LANG=C.UTF-8 TERM=xterm DOOR_LINK='${DOOR_LINK:-}' ./keyfray $*; echo \$? > '$DIR/exit'; sleep 60"
 }
-screen_row() { sed -n "$1p" <<<"$SCREEN"; }
 
 # The door's own copy, so its tables and log stay in the scratch directory.
 mkdir "$DIR/door"
@@ -23,38 +21,36 @@ for f in keyfray KEYFRAY.DAT KEYFRAY.ANS HELP1.ANS HELP2.ANS HELP3.ANS; do cp "$
 start '?'
 wait_exit
 [ "$(cat "$DIR/exit")" = 0 ] || fail "usage ended with code $(cat "$DIR/exit")"
-SCREEN="$(tm capture-pane -p -t t)"
-for text in "Usage   : keyfray [options]" "/D:<path to dropfiles>" "For more information"; do
-  grep -qF -- "$text" <<<"$SCREEN" || fail "no \"$text\" after keyfray ?"
-done
-tm kill-server
+wait_until shows_all "Usage   : keyfray [options]" "/D:<path to dropfiles>" "For more information"
 
 # The menu: the six items in the backdrop's box, columns 26-52 of rows 9-14;
 # the backdrop's top on row 1 and the status bar on row 25 (nothing scrolled).
 # A local run keeps the terminal even where the board's link setting is stdio.
-export DOOR_LINK=stdio
-start '!'
-wait_for "bEAM mE bACK, nOW!!"
-sleep 0.3
-SCREEN="$(tm capture-pane -p -t t)"
 ITEMS=(" pLAY kEYFRAY sINGLE gAME! " " mULTIPLAYER gAME vS sYSOP " " sINGLE pLAYER hiGHSCORES! "
        "  mULTIPLAYER hIGHSCORES!  " "  wHAT tHE fUCK iS tHIS??  " "    bEAM mE bACK, nOW!!    ")
-for i in 0 1 2 3 4 5; do
-  line="$(screen_row $((9 + i)))"
-  [ "${line:25:27}" = "${ITEMS[$i]}" ] || fail "item $((i + 1)) not at columns 26-52 of row $((9 + i))"
-  [ "${line:24:1}" = "│" ] && [ "${line:52:1}" = "│" ] || fail "the backdrop's box does not frame row $((9 + i))"
-done
-[ "$(screen_row 1)" = "$(printf '▄%.0s' $(seq 1 79))" ] || fail "row 1 is not the backdrop's top"
-grep -q "^█SysOp of SomeWhere .*time:" <<<"$(screen_row 25)" || fail "no status bar on row 25"
+menu_drawn() {
+  local i line
+  for i in 0 1 2 3 4 5; do
+    line="$(screen_row $((9 + i)))"
+    [ "${line:25:27}" = "${ITEMS[$i]}" ] || { echo "item $((i + 1)) not at columns 26-52 of row $((9 + i))"; return 1; }
+    [ "${line:24:1}" = "│" ] && [ "${line:52:1}" = "│" ] || { echo "the backdrop's box does not frame row $((9 + i))"; return 1; }
+  done
+  [ "$(screen_row 1)" = "$(printf '▄%.0s' $(seq 1 79))" ] || { echo "row 1 is not the backdrop's top"; return 1; }
+  grep -q "^█SysOp of SomeWhere .*time:" <<<"$(screen_row 25)" || { echo "no status bar on row 25"; return 1; }
+}
+export DOOR_LINK=stdio
+start '!'
+wait_until menu_drawn
 
 # Help: three pages, one key each, the status bar kept; then the menu again.
+help_page_drawn() {  # help_page_drawn PAGE
+  shows_all "page $1 of 3" || return 1
+  grep -q "^░▒▓█ " <<<"$(screen_row 2)" || { echo "help page $1 does not start on row 1"; return 1; }
+  grep -q "^█SysOp of SomeWhere " <<<"$(screen_row 25)" || { echo "help page $1 lost the status bar"; return 1; }
+}
 tm send-keys -t t Down Down Down Down Enter
 for page in 1 2 3; do
-  wait_for "page $page of 3"
-  sleep 0.3
-  SCREEN="$(tm capture-pane -p -t t)"
-  grep -q "^░▒▓█ " <<<"$(screen_row 2)" || fail "help page $page does not start on row 1"
-  grep -q "^█SysOp of SomeWhere " <<<"$(screen_row 25)" || fail "help page $page lost the status bar"
+  wait_until help_page_drawn "$page"
   tm send-keys -t t x
 done
 wait_for "bEAM mE bACK, nOW!!"

@@ -8,28 +8,25 @@ PROGRAM=sdconfig
 source "$(dirname "${BASH_SOURCE[0]}")/../../platform/tests/tmux_lib.sh"
 
 start() {  # start COLS ROWS
-  rm -f "$DIR/exit"
-  tm -f /dev/null new-session -d -s t -x "$1" -y "$2" \
-    "cd '$DIR/work' && env LANG=C.UTF-8 '$BIN'; echo \$? > '$DIR/exit'; echo SHELL-AGAIN; sleep 60"
+  session "$1" "$2" "cd '$DIR/work' && env LANG=C.UTF-8 '$BIN'; echo \$? > '$DIR/exit'; echo SHELL-AGAIN; sleep 60"
 }
 
 mkdir "$DIR/work"
 printf 'c:\\proto\\dsz.exe\r\nd:\\door\r\nd:\\upload\r\nd:\\dck\r\n' > "$DIR/work/sitedeck.cfg"
 
 # 80x25: the picture, the title, the four fields.
+form_drawn() {
+  shows_all "SiteDeck! Configuration Utility" "protocol path + name" "door path" "upload path" "dck directory" \
+    'c:\proto\dsz.exe' '╔═' '║' '░' || return 1
+  local row8 row11
+  row8="$(screen_row 8)"; row11="$(screen_row 11)"
+  [ "${row8:8:31}" = "SiteDeck! Configuration Utility" ] || { echo "title not at column 9, row 8"; return 1; }
+  [ "${row11:27:7}" = 'd:\door' ] || { echo "door path value not at column 28, row 11"; return 1; }
+  # Colours: the highlighted first label on blue.
+  sed -n 10p <<<"$COLOURS" | grep -qE $'\e\\[[0-9;]*(44|48;5;4)[;m]' || { echo "highlighted label not on blue"; return 1; }
+}
 start 80 25
-wait_for "SiteDeck! Configuration Utility"
-SCREEN="$(tm capture-pane -p -t t)"
-for text in "protocol path + name" "door path" "upload path" "dck directory" 'c:\proto\dsz.exe' '╔═' '║' '░'; do
-  grep -qF -- "$text" <<<"$SCREEN" || fail "no \"$text\" on the screen"
-done
-row() { sed -n "$1p" <<<"$SCREEN"; }
-ROW8="$(row 8)"; ROW11="$(row 11)"
-[ "${ROW8:8:31}" = "SiteDeck! Configuration Utility" ] || fail "title not at column 9, row 8"
-[ "${ROW11:27:7}" = 'd:\door' ] || fail "door path value not at column 28, row 11"
-# Colours: the title in bright white, the highlighted first label on blue.
-COLOURS="$(tm capture-pane -p -e -t t)"
-sed -n 10p <<<"$COLOURS" | grep -qE $'\e\\[[0-9;]*(44|48;5;4)[;m]' || fail "highlighted label not on blue"
+wait_until form_drawn
 
 # Edit the door path: Down, Enter, type, Enter; then Esc leaves and saves.
 tm send-keys -t t Down Enter
@@ -45,7 +42,6 @@ wait_exit
 wait_for SHELL-AGAIN
 EXPECTED="$(printf 'c:\\proto\\dsz.exe\r\nE:\\BBS\\DOOR\r\nd:\\upload\r\nBCXDE\r\n' | od -An -tx1)"
 [ "$(od -An -tx1 < "$DIR/work/sitedeck.cfg")" = "$EXPECTED" ] || fail "sitedeck.cfg: $(od -c "$DIR/work/sitedeck.cfg")"
-tm kill-server
 
 # 70x20: shows what fits and the size it needs; still works.
 start 70 20
@@ -54,23 +50,21 @@ wait_for "Terminal is 70x20: make it at least 80x25"
 tm send-keys -t t Escape
 wait_exit
 [ "$(cat "$DIR/exit")" = 0 ] || fail "exit code on 70x20"
-tm kill-server
 
 # The disk is full (no file may grow): one line after the screen is given back, the old file whole.
 mkdir -p "$DIR/full"
 printf 'old\r\n' > "$DIR/full/sitedeck.cfg"
-rm -f "$DIR/exit"
-tm -f /dev/null new-session -d -s t -x 80 -y 25 \
-  "cd '$DIR/full' && (trap '' XFSZ; ulimit -f 0; exec env LANG=C.UTF-8 '$BIN'); echo \$? > '$DIR/exit'; sleep 60"
+session 80 25 "cd '$DIR/full' && (trap '' XFSZ; ulimit -f 0; exec env LANG=C.UTF-8 '$BIN'); echo \$? > '$DIR/exit'; sleep 60"
 wait_for "SiteDeck! Configuration Utility"
 tm send-keys -t t Enter x Enter Escape
 wait_exit
 [ "$(cat "$DIR/exit")" = 0 ] || fail "exit code when the save fails"
-SCREEN="$(tm capture-pane -p -t t)"
-grep -qxF "sdconfig: sitedeck.cfg not saved (File too large); old file kept." <<<"$SCREEN" ||
-  fail "no one-line save failure report"
+save_failure_reported() {
+  grep -qxF "sdconfig: sitedeck.cfg not saved (File too large); old file kept." <<<"$SCREEN" ||
+    { echo "no one-line save failure report"; return 1; }
+}
+wait_until save_failure_reported
 [ "$(od -An -c "$DIR/full/sitedeck.cfg")" = "$(printf 'old\r\n' | od -An -c)" ] || fail "the old file was harmed"
-tm kill-server
 
 # sitedeck.cfg there but unreadable (a directory of that name): one line, no form, nothing changed.
 mkdir -p "$DIR/blocked/sitedeck.cfg"

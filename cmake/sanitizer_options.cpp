@@ -1,0 +1,22 @@
+// sanitizer_options.cpp - the sanitizers' defaults for a BBSPACK_SANITIZE build,
+// linked into every executable of that build.
+//
+// exitcode=86: a report ends the program with a code no program of the pack
+// uses, so a test expecting a failure code cannot mistake a report for it.
+// handle_segv/bus/fpe=0: the programs report fatal signals themselves (and the
+// local terminal's handler passes a signal on to the one before it); the
+// sanitizer's own handler would answer in their place.
+
+extern "C" {
+
+const char* __asan_default_options();
+const char* __ubsan_default_options();
+
+const char* __asan_default_options() {
+  return "exitcode=86:handle_segv=0:handle_sigbus=0:handle_sigfpe=0:detect_leaks=1:"
+         "detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1";
+}
+
+const char* __ubsan_default_options() { return "exitcode=86:halt_on_error=1:print_stacktrace=1"; }
+
+}  // extern "C"
