@@ -18,6 +18,7 @@
 #include "doorkit/ansi.h"
 #include "doorkit/exitinfo.h"
 #include "game/game.h"
+#include "platform/local_socket.h"
 #include "platform/tests/temp_dir.h"
 #include "platform/textscreen.h"
 
@@ -260,7 +261,15 @@ TEST_F(CallerDuelProgram, TwoCallersPlayADuelToItsEnd) {
   ASSERT_TRUE(Until([&] { return nodes[0].received.rfind("bEAM") > nodes[0].received.rfind("SCORE: ") &&
                                  nodes[1].received.rfind("bEAM") > nodes[1].received.rfind("SCORE: "); },
                     "both menus again"));
-  for (Node& n : nodes) n.Type("\033[A\033[A\r");  // from item 2 up to item 6
+  // The multiplayer highscores (item 4) name both.
+  nodes[0].Type("\033[B\033[B\r");
+  ASSERT_TRUE(Until([&] { return nodes[0].Shows("THE HiGHSCORES OF 'MULTIPLAYER GAME'") &&
+                                 nodes[0].Row(4).find_first_not_of(' ') != std::string::npos; },
+                    "the multiplayer highscores"));
+  const std::string best = nodes[0].Row(4);
+  nodes[0].Type("\r");
+  nodes[0].Type("\033[B\033[B\r");  // from item 4 down to item 6
+  nodes[1].Type("\033[A\033[A\r");  // from item 2 up to item 6
   for (Node& n : nodes) EXPECT_EQ(ExitCode(n), 0) << n.name;
 
   // One entry, keyed by the better score; one log block naming both.
@@ -274,6 +283,8 @@ TEST_F(CallerDuelProgram, TwoCallersPlayADuelToItsEnd) {
             (game::DuelEntry{first.name, static_cast<std::uint16_t>(std::stoi(firstScore)), second.name,
                              static_cast<std::uint16_t>(std::stoi(secondScore))}));
   EXPECT_EQ(game::DecodeDuelEntry(table.substr(18 * 56)).callerScore, 0);
+  EXPECT_EQ(best.substr(2, first.name.size()), first.name);
+  EXPECT_EQ(best.substr(45, second.name.size()), second.name);
   const std::string rule = "-[ keyfray caller vs caller game ]-------\r\n";
   EXPECT_EQ(dir.Read("keyfray.log"), rule + "   " + second.name + " scored " + secondScore + " points\r\n" + "   " +
                                          first.name + " scored " + firstScore + " points\r\n" + rule +
@@ -281,18 +292,29 @@ TEST_F(CallerDuelProgram, TwoCallersPlayADuelToItsEnd) {
   EXPECT_FALSE(fs::exists(dir / "keyfray.lobby"));
 }
 
-class HangUp : public CallerDuelProgram, public ::testing::WithParamInterface<int> {};
+struct LeaveCase {
+  const char* name;
+  int side;    // 0: the node running the round (the caller who waited), 1: the other
+  bool dies;   // the door is killed instead of its caller hanging up
+};
 
-TEST_P(HangUp, TheOtherCallerGetsTheNoticeAndTheResult) {
+class Leaving : public CallerDuelProgram, public ::testing::WithParamInterface<LeaveCase> {};
+
+TEST_P(Leaving, TheOtherCallerGetsTheNoticeAndTheResult) {
   Pair();
-  Node& gone = nodes[GetParam()];
-  Node& stays = nodes[1 - GetParam()];
+  Node& gone = nodes[GetParam().side];
+  Node& stays = nodes[1 - GetParam().side];
   const std::string word = OwnWord(stays);
   stays.Type(word);
   const std::string score = std::to_string(word.size() / 2);
   ASSERT_TRUE(Until([&] { return stays.Row(24).substr(9, score.size()) == score; }, "the score"));
-  gone.HangUp();
-  EXPECT_EQ(ExitCode(gone), 1);  // CARRIER LOST
+  if (GetParam().dies) {
+    kill(gone.pid, SIGKILL);
+    EXPECT_EQ(ExitCode(gone), 128 + SIGKILL);
+  } else {
+    gone.HangUp();
+    EXPECT_EQ(ExitCode(gone), 1);  // CARRIER LOST
+  }
   ASSERT_TRUE(Until([&] { return stays.Shows("Your opponent left the duel"); }, "the notice"));
   ASSERT_TRUE(Until([&] { return stays.Row(17).find("SCORE: " + score) != std::string::npos; }, "the result box"));
   stays.Type("\r");
@@ -316,7 +338,27 @@ TEST_P(HangUp, TheOtherCallerGetsTheNoticeAndTheResult) {
   EXPECT_FALSE(fs::exists(dir / "keyfray.lobby"));
 }
 
-INSTANTIATE_TEST_SUITE_P(EitherSide, HangUp, ::testing::Values(0, 1),
-                         [](const ::testing::TestParamInfo<int>& p) { return p.param == 0 ? "Host" : "Guest"; });
+INSTANTIATE_TEST_SUITE_P(EitherSide, Leaving,
+                         ::testing::Values(LeaveCase{"HostHangsUp", 0, false}, LeaveCase{"GuestHangsUp", 1, false},
+                                           LeaveCase{"HostDies", 0, true}, LeaveCase{"GuestDies", 1, true}),
+                         [](const ::testing::TestParamInfo<LeaveCase>& p) { return std::string(p.param.name); });
+
+TEST_F(CallerDuelProgram, ANodeThatDiedWaitingLeavesNoOneToPairWith) {
+  Launch(nodes[0]);
+  Launch(nodes[1]);
+  ASSERT_TRUE(Until([&] { return nodes[0].Shows("bEAM mE bACK") && nodes[1].Shows("bEAM mE bACK"); }, "the menus"));
+  nodes[0].Type("\033[B\r");
+  ASSERT_TRUE(Until([&] { return nodes[0].Shows("Waiting for sysop to press a key"); }, "the page"));
+  kill(nodes[0].pid, SIGKILL);
+  ExitCode(nodes[0]);
+  ASSERT_TRUE(fs::exists(dir / "keyfray.lobby"));  // the dead node's socket file
+  nodes[1].Type("\033[B\r");
+  // Not paired with the dead node: the page runs for the second caller, who now waits.
+  ASSERT_TRUE(Until([&] { return nodes[1].Shows("Waiting for sysop to press a key") && nodes[1].Row(2)[1] == '\333'; },
+                    "the page's second pass"));
+  EXPECT_FALSE(nodes[1].Shows("joined!"));
+  std::unique_ptr<platform::SocketLink> probe;
+  EXPECT_EQ(platform::ConnectLocal(dir / "keyfray.lobby", probe), platform::ConnectResult::Connected);
+}
 
 }  // namespace
