@@ -278,6 +278,84 @@ void WaitForEnter() {
   }
 }
 
+// One key for each lane of a caller duel, as far as keys wait: lane 1's
+// from the opponent, lane 2's from this node's caller (or its keyboard). A
+// lane whose word is done takes no key until it has its next word. False
+// when the round is over.
+bool PlayWaitingKeys(bool& played) {
+  GameState& g = Game();
+  played = false;
+  if (!g.lanes[1].word.empty() && PeerKeyWaiting()) {
+    const std::uint8_t k = gPeer->keys.front();
+    gPeer->keys.pop_front();
+    played = true;
+    if (!LaneKey(1, UpperKey(k), g.sysopHits, g.sysopMisses)) return false;
+  }
+  if (!g.lanes[2].word.empty()) {
+    std::uint8_t own = 0;
+    if (RemoteKeyPressed()) own = RemoteReadKey();
+    else if (LocalKeyPressed()) own = LocalReadKey();  // 0 after a sysop's function key
+    if (own != 0) {
+      played = true;
+      if (!LaneKey(2, UpperKey(own), g.callerHits, g.callerMisses)) return false;
+    }
+  }
+  if (played) ShowDuelScores();
+  return true;
+}
+
+// A wait of a caller duel's step, playing keys as they come. False when the
+// round is over (an Esc, or the opponent gone).
+bool CallerDuelWait(std::uint32_t ms) {
+  GameState& g = Game();
+  platform::Clock& clock = platform::GetClock();
+  const std::uint64_t deadline = clock.MonotonicUs() + std::uint64_t{ms} * 1000;
+  for (;;) {
+    if (PeerGone()) {
+      g.opponentLeft = true;
+      return false;
+    }
+    DoorKeyPressed();  // the session watch and the carrier
+    bool played = false;
+    if (!PlayWaitingKeys(played)) return false;
+    if (played) continue;
+    const std::uint64_t now = clock.MonotonicUs();
+    if (now >= deadline) return true;
+    // Only the sources of lanes that take keys now: others wait for the step's end.
+    std::vector<platform::Waitable*> sources;
+    if (!g.lanes[1].word.empty()) sources.push_back(gPeer->link);
+    if (!g.lanes[2].word.empty()) {
+      sources = platform::LocalKeyboard().waitables();
+      if (!g.lanes[1].word.empty()) sources.push_back(gPeer->link);
+      if (!Door().localMode && DoorLink()) sources.push_back(DoorLink());
+    }
+    platform::WaitForInput(sources, deadline - now);
+  }
+}
+
+// One step of a caller duel: both words drawn a delay apart and moved one
+// column; keys are played during the waits. False when the round is over.
+bool CallerDuelStep() {
+  GameState& g = Game();
+  Lane& top = g.lanes[1];
+  Lane& bottom = g.lanes[2];
+  DuelSpeed();
+  ShowWord(1);
+  if (!CallerDuelWait(g.duelDelay)) return false;
+  if (!bottom.word.empty()) ShowWord(2);
+  if (!CallerDuelWait(g.duelDelay)) return false;
+  // A word typed to its end during the step does not move any more.
+  if (!top.word.empty()) {
+    if (top.column <= 1) return false;
+    --top.column;
+  }
+  if (!bottom.word.empty()) {
+    if (bottom.column <= 1) return false;
+    --bottom.column;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::optional<Opponent> WaitForOpponent(Lobby* lobby) {
@@ -401,40 +479,31 @@ void RunDuel() {
 
     // Play until a lane needs a new word (or the round ends).
     for (;;) {
-      if (gPeer && PeerGone()) {
-        g.opponentLeft = true;
-        return over();
-      }
-      bool keysWaiting = DoorKeyPressed();
-      if (gPeer && PeerKeyWaiting()) keysWaiting = true;
-      if (!keysWaiting) {
-        DuelSpeed();
-        ShowWord(1);
-        platform::SleepMs(g.duelDelay);
-        ShowWord(2);
-        platform::SleepMs(g.duelDelay);
-        if (top.column <= 1) return over();
-        --top.column;
-        if (bottom.column <= 1) return over();
-        --bottom.column;
-        continue;
-      }
-      if (!gPeer) {
+      if (gPeer) {
+        // A caller duel plays keys as they come (also during a step's waits),
+        // so a key shows on both screens at once; a lane that finished gets
+        // its new word before the next step.
+        if (!top.word.empty() && !bottom.word.empty()) {
+          if (!CallerDuelStep()) return over();
+          continue;
+        }
+      } else {
+        if (!DoorKeyPressed()) {
+          DuelSpeed();
+          ShowWord(1);
+          platform::SleepMs(g.duelDelay);
+          ShowWord(2);
+          platform::SleepMs(g.duelDelay);
+          if (top.column <= 1) return over();
+          --top.column;
+          if (bottom.column <= 1) return over();
+          --bottom.column;
+          continue;
+        }
         if (LocalKeyPressed() && !LaneKey(1, UpperKey(LocalReadKey()), g.sysopHits, g.sysopMisses)) return over();
         if (RemoteKeyPressed() && !LaneKey(2, UpperKey(RemoteReadKey()), g.callerHits, g.callerMisses)) return over();
-      } else {
-        // Lane 1 is the opponent's; this node's own keyboard types for its caller.
-        if (!gPeer->keys.empty()) {
-          const std::uint8_t k = gPeer->keys.front();
-          gPeer->keys.pop_front();
-          if (!LaneKey(1, UpperKey(k), g.sysopHits, g.sysopMisses)) return over();
-        }
-        std::uint8_t own = 0;
-        if (RemoteKeyPressed()) own = RemoteReadKey();
-        else if (LocalKeyPressed()) own = LocalReadKey();  // 0 after a sysop's function key
-        if (own != 0 && !LaneKey(2, UpperKey(own), g.callerHits, g.callerMisses)) return over();
+        ShowDuelScores();
       }
-      ShowDuelScores();
       if (top.word.empty()) {
         top.active = false;
         Show(kUnpreviewOp, std::string{Byte(1)});

@@ -55,6 +55,7 @@ struct PeerRecord {
   std::string sent;
   std::vector<game::Frame> frames;  // whole messages sent
   std::vector<Screen> screens;       // the local screen as each message left
+  std::vector<std::uint64_t> times;  // and when (virtual microseconds)
   bool closed = false;
 };
 
@@ -74,6 +75,7 @@ class TestPeer final : public platform::Link {
     if (partial_.size() >= 2 && partial_.size() == 2u + static_cast<unsigned char>(partial_[1])) {
       r_.frames.push_back({partial_[0], partial_.substr(2)});
       r_.screens.push_back(Capture(platform::LocalScreen()));
+      r_.times.push_back(platform::GetClock().MonotonicUs());
       partial_.clear();
     }
   }
@@ -147,6 +149,13 @@ TEST_F(CallerDuelTest, TheGuestDrawsEveryFrameOfTheHostWithTheLanesSwapped) {
   ASSERT_GT(host.frames.size(), 10u);
   EXPECT_EQ(host.frames.back().type, 'r');
   EXPECT_EQ(host.frames.back().payload, U16(2) + U16(1));
+  // A key is played as it comes, also inside a step's waits: the guest's
+  // first letter (1000 ms is within the third step) shows that moment.
+  std::size_t firstHit = 0;
+  while (firstHit < host.frames.size() && host.frames[firstHit].type != 'h') ++firstHit;
+  ASSERT_LT(firstHit, host.frames.size());
+  EXPECT_EQ(host.frames[firstHit].payload[0], 1);  // lane 1, the guest's
+  EXPECT_EQ(host.times[firstHit], t0 + 1000 * kMs);
   // The host's own screen: the guest's name over the top lane.
   EXPECT_EQ(RowOf(host.screens[2], 3).substr(0, 15), "\304[\037Bob Guest\037]\304");
 
