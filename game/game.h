@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "common/shortstring.h"
+#include "game/lobby.h"
 
 namespace game {
 
@@ -94,6 +95,7 @@ struct GameState {
   std::uint16_t callerHits = 0, callerMisses = 0, callerScore = 0;
   std::uint16_t duelDelay = 240;
   bool sysopJoined = false;
+  bool opponentLeft = false;  // a caller duel ended because the other node went
   ShortString excuseText;
   std::array<Lane, 3> lanes;  // 1 and 2
 
@@ -160,6 +162,13 @@ extern const char* const kSoloTitle;  // 41 characters
 
 void PlayVersus();
 void WaitForSysop();
+// The page of the sysop; with a lobby, a caller on another node may take up
+// the duel instead: he is returned (and sysopJoined stays false).
+std::optional<Opponent> WaitForOpponent(Lobby* lobby);
+// A duel of two callers: on the node that runs it (lane 1 is the opponent's),
+// and on the node that draws what the other sends. Both end at the result.
+void HostCallerDuel(Opponent& opponent);
+void FollowCallerDuel(Opponent& opponent);
 void PickExcuse();
 void RunDuel();
 void DrawDuelField();
@@ -182,6 +191,9 @@ void ShowDuelHighscores();
 void AppendLog(std::string_view line);
 void WriteSoloLog(std::string_view userName, std::uint16_t score);
 void WriteDuelLog(std::string_view userName, std::uint16_t sysopScore, std::uint16_t callerScore);
+// The log block of a duel of two callers: the entry's caller first, its label second.
+void WriteCallerDuelLog(std::string_view caller, std::uint16_t callerScore, std::string_view label,
+                        std::uint16_t labelScore);
 
 // ---- Menu and program flow ------------------------------------------------------
 
