@@ -194,11 +194,9 @@ void WriteDuelLog(std::string_view userName, std::uint16_t sysopScore, std::uint
 void WriteCallerDuelLog(std::string_view caller, std::uint16_t callerScore, std::string_view label,
                         std::uint16_t labelScore) {
   const std::string rule = "-[ keyfray caller vs caller game ]-------";
-  AppendLog(rule);
-  AppendLog("   " + std::string(label) + " scored " + std::to_string(labelScore) + " points");
-  AppendLog("   " + std::string(caller) + " scored " + std::to_string(callerScore) + " points");
-  AppendLog(rule);
-  AppendLog(std::string(41, ' '));
+  AppendLogBlock({rule, "   " + std::string(label) + " scored " + std::to_string(labelScore) + " points",
+                  "   " + std::string(caller) + " scored " + std::to_string(callerScore) + " points", rule,
+                  std::string(41, ' ')});
 }
 
 }  // namespace game
