@@ -321,6 +321,11 @@ int Unpack::Install() {
     if (pageExists_ ? !UndoSwap() : !pages_.RemoveTree(pageName_)) {
       console_.Line("- " + failed);
       console_.Line("- and the old page could not be put back at " + ShownPage());
+      if (pageExists_) {
+        // The old page now sits under the staging name: keep it for the sysop.
+        console_.Line("- the old page is kept in " + Cp437Path(platform::JoinPath(base_, stagingName_)));
+        stagingName_.clear();
+      }
       return kUnpackIndexFailed;
     }
     return Fail(kUnpackIndexFailed, failed);
