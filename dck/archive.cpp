@@ -92,6 +92,11 @@ std::string FoldCase(std::string_view cp437) {
   return out;
 }
 
+bool IsDoorDirectoryName(std::string_view domain) {
+  const std::string folded = FoldCase(domain);
+  return folded == "DOORS" || folded == "UPLOAD" || folded == "DCK";
+}
+
 std::size_t PageArchiveReader::ReadFully(std::uint8_t* buffer, std::size_t n) {
   std::size_t got = 0;
   while (got < n && !atEnd_) {

@@ -53,6 +53,10 @@ bool IsPlainDomain(std::string_view domain);
 // Names equal after folding are the same name, as on DOS.
 std::string FoldCase(std::string_view cp437);
 
+// True when the domain, in any letter case, is one of the door's own
+// directories beside the pages (DOORS, UPLOAD, DCK).
+bool IsDoorDirectoryName(std::string_view domain);
+
 // Reads an archive from a byte source: Read(buffer, n) returns the number of
 // bytes it stored (fewer than n only at the end).
 class PageArchiveReader {

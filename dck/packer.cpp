@@ -25,7 +25,6 @@ using platform::OutputFile;
 namespace {
 
 // The board door's own directories: a page may not take their names.
-constexpr const char* kReservedDomains[] = {"DOORS", "UPLOAD", "DCK"};
 // Sizes from here on would not fit the entry's signed 32-bit size field.
 constexpr std::uint64_t kLargestFile = 0x7FFFFFFFull;
 
@@ -69,9 +68,8 @@ void RunPacker(Console& console) {
   std::string domainLine;
   console.ReadLine(domainLine, true);
   const std::string domain = domainLine.substr(0, std::min(domainLine.size(), kDomainLength));
-  for (const char* reserved : kReservedDomains) {
-    if (domain == reserved) return;
-  }
+  // The door's own directories, in any letter case: the unpacker would refuse the archive.
+  if (IsDoorDirectoryName(domain)) return;
   // The unpacker names a directory after the domain and enters it into the
   // page index: it refuses anything but a plain name, and an archive it
   // would refuse is not worth writing.

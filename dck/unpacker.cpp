@@ -34,8 +34,6 @@ constexpr const char* kNotAnArchive = "- the specified file is not a DCK archive
 constexpr const char* kUnchanged = "; nothing changed";
 
 // The SiteDeck door's own directories beside the pages.
-constexpr const char* kDoorDirectories[] = {"DOORS", "UPLOAD", "DCK"};
-
 // A path of the board as console text (it is UTF-8 on the disk).
 std::string Cp437Path(const std::string& path) { return Utf8ToCp437(path); }
 
@@ -120,9 +118,7 @@ Unpack::~Unpack() {
 
 int Unpack::CheckDomain() {
   if (!IsPlainDomain(domain_)) return Refuse("the domain \"" + domain_ + "\" is not a plain name");
-  const std::string folded = FoldCase(domain_);
-  bool ownDirectory = false;
-  for (const char* name : kDoorDirectories) ownDirectory = ownDirectory || folded == name;
+  bool ownDirectory = IsDoorDirectoryName(domain_);
   // Nor the directory of the index, of un-dck, or of the upload itself, nor one holding them.
   for (const std::string& dir : {platform::DirectoryOf(platform::ResolvePath(indexPath_)), platform::ProgramDirectory(),
                                  platform::DirectoryOf(platform::ResolvePath(archivePath_))}) {
@@ -134,7 +130,7 @@ int Unpack::CheckDomain() {
   for (const std::string& file : {platform::ResolvePath(indexPath_), platform::ResolvePath(archivePath_)}) {
     const std::string dir = platform::DirectoryOf(file);
     if (platform::RealPath(dir.empty() ? "." : dir) == baseReal_ &&
-        FoldCase(Utf8ToCp437(file.substr(dir.size()))) == folded) {
+        FoldCase(Utf8ToCp437(file.substr(dir.size()))) == FoldCase(domain_)) {
       return Refuse("the domain \"" + domain_ + "\" names one of the door's own files");
     }
   }

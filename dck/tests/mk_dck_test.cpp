@@ -127,6 +127,8 @@ TEST_F(MkDckTest, RepliesThatEndTheProgram) {
       {"reserved DOORS", root_ / "pages" + "\nDOORS\nx\n", "enter directory to pack: (\".\" for current): \ndomain [8]: \n"},
       {"reserved UPLOAD", root_ / "pages" + "\nUPLOAD\nx\n", "enter directory to pack: (\".\" for current): \ndomain [8]: \n"},
       {"reserved DCK", root_ / "pages" + "\nDCK\nx\n", "enter directory to pack: (\".\" for current): \ndomain [8]: \n"},
+      {"reserved doors in lower case", root_ / "pages" + "\ndoors\nx\n", "enter directory to pack: (\".\" for current): \ndomain [8]: \n"},
+      {"reserved Upload in mixed case", root_ / "pages" + "\nUpload\nx\n", "enter directory to pack: (\".\" for current): \ndomain [8]: \n"},
       {"a domain that names no directory", root_ / "pages" + "\nmy/page\nx\n",
        "enter directory to pack: (\".\" for current): \ndomain [8]: \ninvalid domain!\n"},
       {"a domain of two words", root_ / "pages" + "\nMY PAGE\nx\n",
