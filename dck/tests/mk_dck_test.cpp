@@ -151,7 +151,7 @@ TEST_F(MkDckTest, DomainsAreCutToEightAndKeepTheirCase) {
     const char* typed;
     const char* archive;
     const char* shown;
-  } cases[] = {{"doors", "doors.dck", "doors.dck"},
+  } cases[] = {{"MyPage", "MyPage.dck", "mypage.dck"},
                {"VeryLongDomain", "VeryLong.dck", "verylong.dck"},
                {"MYPAGE", "MYPAGE.dck", "mypage.dck"}};
   for (const auto& c : cases) {
