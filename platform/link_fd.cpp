@@ -20,6 +20,7 @@
 #include <cstring>
 
 #include "platform/clock.h"
+#include "platform/signals.h"
 
 namespace platform {
 namespace {
@@ -31,7 +32,12 @@ std::atomic<unsigned> gHangUpSignals{0};
 int gHangUpWatchers = 0;
 struct sigaction gPreviousHangUpAction{};
 
-extern "C" void OnHangUpSignal(int) { gHangUpSignals.fetch_add(1, std::memory_order_relaxed); }
+// The door's own hang-up handling hears of it too: a board's SIGHUP ends the
+// door even while the pseudo-terminal stays open.
+extern "C" void OnHangUpSignal(int) {
+  gHangUpSignals.fetch_add(1, std::memory_order_relaxed);
+  NoteHangupSignal(SIGHUP);
+}
 
 void WatchHangUpSignal() {
   if (gHangUpWatchers++ > 0) return;

@@ -33,6 +33,8 @@ void InstallHangupSignals() {
   }
 }
 
+void NoteHangupSignal(int sig) { OnHangup(sig); }
+
 int HangupSignal() { return gHangupSignal; }
 
 void ClearHangupSignal() { gHangupSignal = 0; }

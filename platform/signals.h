@@ -13,6 +13,9 @@ namespace platform {
 void InstallHangupSignals();
 // The signal noted (SIGHUP or SIGTERM), 0 when none came.
 int HangupSignal();
+// Notes sig as if the handler above had caught it; async-signal-safe, for
+// other handlers of these signals (the link's own SIGHUP watch).
+void NoteHangupSignal(int sig);
 // Forgets a noted signal (tests).
 void ClearHangupSignal();
 

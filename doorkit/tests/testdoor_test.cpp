@@ -272,13 +272,24 @@ TEST_F(TestDoor, FatalSignalIsReportedWhereTheSysopOrTheLogSeesIt) {
 }
 
 TEST_F(TestDoor, HangUpSignalsEndAsACarrierLossAndWriteBack) {
-  for (int sig : {SIGHUP, SIGTERM}) {
-    SCOPED_TRACE(sig);
+  // On a socket, and on the board's pseudo-terminal that stays open (the
+  // link watches SIGHUP there for a hang-up of its own).
+  struct Case {
+    int sig;
+    bool callerOnTerminal;
+  };
+  for (Case c : {Case{SIGHUP, false}, Case{SIGTERM, false}, Case{SIGHUP, true}, Case{SIGTERM, true}}) {
+    const int sig = c.sig;
+    SCOPED_TRACE(::testing::Message() << sig << (c.callerOnTerminal ? " on a terminal" : " on a socket"));
     TearDown();
     received.clear();
     SetUp();
     const ino_t before = RecordInode();
-    Start("");
+    if (c.callerOnTerminal) {
+      Start("stdio", false, true);
+    } else {
+      Start("");
+    }
     ASSERT_TRUE(ReadUntil("Keys:")) << received;
     ASSERT_EQ(::kill(pid, sig), 0);
     EXPECT_EQ(Wait(), 1);
