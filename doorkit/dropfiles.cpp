@@ -185,7 +185,7 @@ void StartFromTextFile(const std::string& path, DropKind kind) {
   auto facts = kind == DropKind::Door32 ? ParseDoor32Sys(*data) : ParseDoorSys(*data);
   if (!facts)
     Halt(7, "ERROR READING " + Upper(name),
-         kind == DropKind::Door32 ? "DOOR32.SYS needs its 11 lines" : "DOOR.SYS needs at least 20 lines");
+         kind == DropKind::Door32 ? "DOOR32.SYS needs at least 9 lines" : "DOOR.SYS needs at least 19 lines");
   UseCallerFacts(*facts, kind);
   if (kind == DropKind::Door32) UseDoor32Link(*facts);
 }

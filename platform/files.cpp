@@ -42,13 +42,19 @@ bool WriteAll(int fd, std::string_view data) {
 }
 
 // A file root makes (the sysop running the door by hand) belongs to whoever
-// owns its directory, so the door's own user can still write it later.
+// owns its directory, so the door's own user can still write it later. In a
+// directory shared by a group (group-writable and set-group-ID, as the
+// package makes the state directory) a new file is group-writable too, so
+// every user of that group can append to it.
 void GiveToDirectoryOwner(int fd, const std::string& path) {
-  if (::geteuid() != 0) return;
   const std::string dir = DirectoryOf(path);
   struct stat st{};
-  if (::stat(dir.empty() ? "." : dir.c_str(), &st) == 0 && (st.st_uid != 0 || st.st_gid != 0))
-    (void)::fchown(fd, st.st_uid, st.st_gid);
+  if (::stat(dir.empty() ? "." : dir.c_str(), &st) != 0) return;
+  if (::geteuid() == 0 && (st.st_uid != 0 || st.st_gid != 0)) (void)::fchown(fd, st.st_uid, st.st_gid);
+  struct stat file{};
+  if ((st.st_mode & (S_ISGID | S_IWGRP)) == (S_ISGID | S_IWGRP) && ::fstat(fd, &file) == 0 &&
+      (file.st_mode & S_IRGRP) != 0)
+    (void)::fchmod(fd, (file.st_mode & 07777) | S_IWGRP);
 }
 
 }  // namespace
@@ -144,8 +150,8 @@ bool WriteFileAtomic(const std::string& path, std::string_view data, LinkPolicy 
   } else {
     mode_t mask = umask(0);
     umask(mask);
-    GiveToDirectoryOwner(fd, target);
     fchmod(fd, 0666 & ~mask);
+    GiveToDirectoryOwner(fd, target);
   }
   bool ok = WriteAll(fd, data) && fsync(fd) == 0;
   int saved = errno;

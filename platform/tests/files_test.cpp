@@ -296,3 +296,25 @@ TEST(Directories, ListingProgramDirectoryAndPaths) {
   EXPECT_EQ(DirectoryOf("x/y/z.txt"), "x/y/");
   EXPECT_EQ(DirectoryOf("z.txt"), "");
 }
+
+// A directory shared by a group (the package's state directory: set-group-ID
+// and group-writable) gets files its whole group can write, whoever made
+// them; elsewhere files keep the umask's mode.
+TEST(Files, NewFilesInAGroupDirectoryAreGroupWritable) {
+  const mode_t oldMask = ::umask(022);
+  for (bool shared : {true, false}) {
+    SCOPED_TRACE(shared ? "shared directory" : "plain directory");
+    TempDir dir;
+    ASSERT_EQ(::chmod(dir.path().c_str(), shared ? 02775 : 0755), 0);
+    ASSERT_TRUE(AppendToFile(dir / "keyfray.log", "a\n"));
+    ASSERT_TRUE(WriteFileAtomic(dir / "scores.dat", "table"));
+    { FileLock lock(dir / "scores.dat"); }
+    for (const char* name : {"keyfray.log", "scores.dat", "scores.dat.lock"}) {
+      struct stat st{};
+      ASSERT_EQ(::stat((dir / name).c_str(), &st), 0) << name;
+      EXPECT_EQ((st.st_mode & S_IWGRP) != 0, shared) << name;
+      EXPECT_EQ(st.st_mode & S_IWOTH, 0u) << name;
+    }
+  }
+  ::umask(oldMask);
+}
