@@ -73,7 +73,7 @@ TEST(CP437Art, DoorAnsiSendsColourChangesOnlyAndKeepsABlanksForeground) {
     const char* attr;
     std::string block, lines;
   } cases[] = {
-      {"AB C", "88BB", "\033[0m\033[1;30;40mA\033[1;36;40mB C\r\n\033[0m", "\033[1;30mA\033[1;36mB C\r\n"},
+      {"AB C", "8BBB", "\033[0m\033[1;30;40mA\033[1;36;40mB C\r\n\033[0m", "\033[1;30mA\033[1;36mB C\r\n"},
       {"A B", "8W8", "\033[0m\033[1;30;40mA\033[1;37;44m \033[1;30;40mB\r\n\033[0m", "\033[1;30mA B\r\n"},
       {"A   ", "7", "\033[0m\033[0;37;40mA\r\n\033[0m", "\033[0;37mA\r\n"},
   };
