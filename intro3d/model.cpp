@@ -37,7 +37,7 @@ ModelData ParseModel(std::span<const std::uint8_t> bytes, int vertexCount, int f
 
 const ModelData& ShippedModel() {
   static const ModelData model =
-      ParseModel({kShippedModelBytes, kShippedModelSize}, kMaxVertices, kMaxFaces);
+      ParseModel({kShippedModel, kShippedModelSize}, kMaxVertices, kMaxFaces);
   return model;
 }
 

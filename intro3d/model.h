@@ -11,8 +11,8 @@
 
 namespace intro3d {
 
-// The embedded model bytes (generated from intro3d/data/bbs_logo.shape).
-extern const std::uint8_t kShippedModelBytes[];
+// The embedded model bytes (built from intro3d/data/bbs_logo.shape).
+extern const std::uint8_t kShippedModel[];
 extern const std::size_t kShippedModelSize;
 
 struct ModelData {

@@ -13,15 +13,24 @@ target_include_directories(platform_music PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(platform_music PUBLIC platform_core PkgConfig::MUSIC_ADPLUG PRIVATE PkgConfig::MUSIC_SDL2 PkgConfig::MUSIC_ALSA)
 bbspack_warnings(platform_music)
 
+# platform_music_log: the register log of the music (a recording OPL chip),
+# for the song's golden log and tools/opllog.
+add_library(platform_music_log STATIC ${CMAKE_CURRENT_LIST_DIR}/music_opl_log.cpp)
+target_link_libraries(platform_music_log PUBLIC platform_music)
+bbspack_warnings(platform_music_log)
+
 if(BBSPACK_TESTS)
   bbspack_test(platform_music_tests
     ${CMAKE_CURRENT_LIST_DIR}/tests/music_levels_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/music_song_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/music_kit_test.cpp
-    LIBS platform_music infoview_song)
-  # The module file tools/hscsong writes beside the embedded copy.
+    ${CMAKE_CURRENT_LIST_DIR}/tests/music_registers_test.cpp
+    LIBS platform_music_log infoview_song)
+  # The module file tools/hscsong writes beside the embedded copy, and the
+  # song's golden register log.
   target_compile_definitions(platform_music_tests PRIVATE
-    INFOVIEW_SONG_HSC="${CMAKE_BINARY_DIR}/infoview/data/song/song.hsc")
+    INFOVIEW_SONG_HSC="${CMAKE_BINARY_DIR}/infoview/data/song/song.hsc"
+    SONG_REGISTER_LOG="${CMAKE_CURRENT_LIST_DIR}/tests/music_song_registers.log")
 endif()
 
 if(BBSPACK_TESTS)

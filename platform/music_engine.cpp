@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace platform {
 
@@ -47,9 +48,14 @@ class HscSongPlayer final : public ChscPlayer {
 };
 
 MusicEngine::MusicEngine(int sampleRate, bool synthesize)
+    : MusicEngine(sampleRate, synthesize ? std::make_unique<CNemuopl>(sampleRate) : nullptr, nullptr) {}
+
+MusicEngine::MusicEngine(int sampleRate, Copl& chip) : MusicEngine(sampleRate, nullptr, &chip) {}
+
+MusicEngine::MusicEngine(int sampleRate, std::unique_ptr<Copl> owned, Copl* chip)
     : rate_(sampleRate),
-      chip_(synthesize ? std::make_unique<CNemuopl>(sampleRate) : nullptr),
-      opl_(chip_.get()),
+      chip_(std::move(owned)),
+      opl_(chip_ ? chip_.get() : chip),
       player_(std::make_unique<HscSongPlayer>(&opl_)) {
   for (auto& byte : status_) byte.store(0, std::memory_order_relaxed);
   for (int ch = 0; ch < kOplChannels; ++ch) status_[kStatusLevel + ch].store(kLevelIdle);

@@ -34,6 +34,9 @@ class MusicEngine {
  public:
   // synthesize = false runs the player and the levels without a chip.
   MusicEngine(int sampleRate, bool synthesize);
+  // Drives chip (kept by the caller, outliving the engine) in place of the
+  // synthesiser: a register log (platform/music_opl_log.h) in the tests.
+  MusicEngine(int sampleRate, Copl& chip);
   ~MusicEngine();
   MusicEngine(const MusicEngine&) = delete;
   MusicEngine& operator=(const MusicEngine&) = delete;
@@ -64,6 +67,7 @@ class MusicEngine {
   const LevelOpl& Opl() const { return opl_; }
 
  private:
+  MusicEngine(int sampleRate, std::unique_ptr<Copl> owned, Copl* chip);
   void PublishStatus();
 
   int rate_;

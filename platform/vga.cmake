@@ -9,25 +9,24 @@ target_include_directories(platform_png PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(platform_png PRIVATE PkgConfig::LIBPNG)
 bbspack_warnings(platform_png)
 
-# The standard font the mode set loads: the pack's own 8x16 font.
-set(VGA_FONT_SOURCE ${PROJECT_SOURCE_DIR}/infoview/data/font.txt)
-set(VGA_GENERATED ${CMAKE_BINARY_DIR}/generated/platform)
-add_custom_command(
-  OUTPUT ${VGA_GENERATED}/standard_font.bin ${VGA_GENERATED}/standard_font.cpp
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${VGA_GENERATED}
-  COMMAND bbspack_font_text ${VGA_FONT_SOURCE} ${VGA_GENERATED}/standard_font.bin
-  COMMAND bbspack_embed_bytes ${VGA_GENERATED}/standard_font.bin ${VGA_GENERATED}/standard_font.cpp kStandardFont
-  DEPENDS ${VGA_FONT_SOURCE} bbspack_font_text bbspack_embed_bytes
-  COMMENT "Converting the standard VGA font")
-
 add_library(platform_vga STATIC
   ${CMAKE_CURRENT_LIST_DIR}/vga.cpp
   ${CMAKE_CURRENT_LIST_DIR}/vga_sdl.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/vga_program.cpp
-  ${VGA_GENERATED}/standard_font.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/vga_program.cpp)
 target_include_directories(platform_vga PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(platform_vga PUBLIC platform_core platform_png PRIVATE PkgConfig::SDL2)
 bbspack_warnings(platform_vga)
+# The standard font the mode set loads (and the readers show): the pack's own
+# 8x16 font, from its editable text (data/font.txt) by tools/font_text.cpp.
+set(VGA_FONT_BIN ${CMAKE_BINARY_DIR}/generated/platform/standard_font.bin)
+add_custom_command(
+  OUTPUT ${VGA_FONT_BIN}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/generated/platform
+  COMMAND bbspack_font_text ${CMAKE_CURRENT_LIST_DIR}/data/font.txt ${VGA_FONT_BIN}
+  DEPENDS ${CMAKE_CURRENT_LIST_DIR}/data/font.txt bbspack_font_text
+  COMMENT "Converting the standard VGA font"
+  VERBATIM)
+bbspack_embed(platform_vga bbspack_data::kStandardFont ${VGA_FONT_BIN})
 
 if(BBSPACK_TESTS)
   bbspack_test(platform_vga_tests

@@ -1,6 +1,7 @@
 // art.h - text-mode art from an editable UTF-8 source to code page 437
 // bytes. One core (a grid of cells, each a code page 437 character and an
-// attribute) with three source syntaxes in front and the writers behind.
+// attribute) with four source syntaxes in front and the writers behind. The
+// writers give bytes; the build embeds them with bbspack_embed.
 //
 // Syntax "keys" (ParseArt), a picture with a separate colour layer:
 //   # a comment (before @text)
@@ -87,8 +88,16 @@ std::string AnsiFile(const Picture& picture, bool utf8);
 // Draws over a screen without touching what lies around the picture.
 std::string RowsAnsiFile(const Picture& picture);
 
-// A C++ source defining `const std::uint8_t name[size]` (name may carry a
-// namespace, "ns::kName") with the cell image.
-std::string CppSource(const Picture& picture, const std::string& qualifiedName);
+// The door kit's ANSI forms, for text it writes inline with its own output.
+// Each row runs up to its last cell that is not a blank on black; a colour
+// change is sent only where the colour changes, as ESC[B;3F;4Gm (B 1 for a
+// bright foreground; blink is not shown), and a blank on black keeps the
+// foreground in force. DoorAnsi: the picture as one block, framed by ESC[0m,
+// every row ended by CR LF, the colour carried from row to row.
+// DoorAnsiLines: each row a piece of its own, starting with no colour in
+// force and sending the foreground alone (ESC[B;3Fm), the pieces each ended
+// by CR LF (which is not part of the piece).
+std::string DoorAnsi(const Picture& picture);
+std::string DoorAnsiLines(const Picture& picture);
 
 }  // namespace cp437art

@@ -1,10 +1,11 @@
 // cp437art - turns an editable UTF-8 art source into code page 437 bytes:
 // cell images, the readers' screen image, ANSI files, a UTF-8 ANSI preview
-// and/or a C++ array. The source syntaxes are described in art.h.
+// and/or the door kit's ANSI forms. The source syntaxes are described in
+// art.h; the build embeds the bytes with bbspack_embed (cmake/embed.cmake).
 //
 //   cp437art [--syntax keys|paint|markup|title] SOURCE [--exact-rows N]
 //            [--cells OUT] [--chars OUT] [--image OUT] [--ansi OUT]
-//            [--ansi-rows OUT] [--preview OUT] [--cpp OUT --symbol ns::kName] [--clear]
+//            [--ansi-rows OUT] [--preview OUT] [--door-ansi OUT] [--door-ansi-lines OUT] [--clear]
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -24,14 +25,14 @@ int Usage() {
   std::fprintf(stderr,
                "usage: cp437art [--syntax keys|paint|markup|title] SOURCE [--exact-rows N] [--cells OUT] "
                "[--chars OUT] [--image OUT] [--ansi OUT] [--ansi-rows OUT] [--preview OUT] "
-               "[--cpp OUT --symbol NAME] [--clear]\n");
+               "[--door-ansi OUT] [--door-ansi-lines OUT] [--clear]\n");
   return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string syntax = "keys", source, cells, chars, image, ansi, ansiRows, preview, cpp, symbol, exactRows;
+  std::string syntax = "keys", source, cells, chars, image, ansi, ansiRows, preview, doorAnsi, doorLines, exactRows;
   bool clear = false;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
@@ -49,14 +50,14 @@ int main(int argc, char** argv) {
     else if (arg == "--ansi") ok = next(ansi);
     else if (arg == "--ansi-rows") ok = next(ansiRows);
     else if (arg == "--preview") ok = next(preview);
-    else if (arg == "--cpp") ok = next(cpp);
-    else if (arg == "--symbol") ok = next(symbol);
+    else if (arg == "--door-ansi") ok = next(doorAnsi);
+    else if (arg == "--door-ansi-lines") ok = next(doorLines);
     else if (arg == "--clear") clear = true;
     else if (source.empty() && !arg.empty() && arg[0] != '-') source = arg;
     else ok = false;
     if (!ok) return Usage();
   }
-  if (source.empty() || (!cpp.empty() && symbol.empty())) return Usage();
+  if (source.empty()) return Usage();
   bool (*parse)(const std::string&, cp437art::Picture&, std::string&) = nullptr;
   if (syntax == "keys") parse = cp437art::ParseArt;
   else if (syntax == "paint") parse = cp437art::ParsePaintArt;
@@ -91,7 +92,8 @@ int main(int argc, char** argv) {
   if (!ansi.empty()) ok &= WriteOut(ansi, cp437art::AnsiFile(picture, false));
   if (!ansiRows.empty()) ok &= WriteOut(ansiRows, cp437art::RowsAnsiFile(picture));
   if (!preview.empty()) ok &= WriteOut(preview, cp437art::AnsiFile(picture, true));
-  if (!cpp.empty()) ok &= WriteOut(cpp, cp437art::CppSource(picture, symbol));
+  if (!doorAnsi.empty()) ok &= WriteOut(doorAnsi, cp437art::DoorAnsi(picture));
+  if (!doorLines.empty()) ok &= WriteOut(doorLines, cp437art::DoorAnsiLines(picture));
   if (!ok) {
     std::fprintf(stderr, "cp437art: cannot write the output\n");
     return 1;

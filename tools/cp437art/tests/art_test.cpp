@@ -64,13 +64,37 @@ TEST(CP437Art, KeyErrorsNameTheProblem) {
   }
 }
 
-TEST(CP437Art, CppSourceDefinesTheArray) {
+TEST(CP437Art, DoorAnsiSendsColourChangesOnlyAndKeepsABlanksForeground) {
+  // 8 = bold black, B = bright cyan; the blank between keeps bright cyan,
+  // the blank on blue (1F) is sent with its background (the lines leave
+  // backgrounds out, so there it is a plain blank); trailing blanks go.
+  struct Case {
+    const char* text;
+    const char* attr;
+    std::string block, lines;
+  } cases[] = {
+      {"AB C", "8BBB", "\033[0m\033[1;30;40mA\033[1;36;40mB C\r\n\033[0m", "\033[1;30mA\033[1;36mB C\r\n"},
+      {"A B", "8W8", "\033[0m\033[1;30;40mA\033[1;37;44m \033[1;30;40mB\r\n\033[0m", "\033[1;30mA B\r\n"},
+      {"A   ", "7", "\033[0m\033[0;37;40mA\r\n\033[0m", "\033[0;37mA\r\n"},
+  };
+  for (const Case& c : cases) {
+    Picture p;
+    std::string error;
+    ASSERT_TRUE(ParseArt(std::string("@size 4 1\n@key 8 08\n@key B 0B\n@key 7 07\n@key W 1F\n@text\n") + c.text +
+                             "\n@attr\n" + c.attr + "\n@end\n",
+                         p, error))
+        << error;
+    EXPECT_EQ(DoorAnsi(p), c.block) << c.text;
+    EXPECT_EQ(DoorAnsiLines(p), c.lines) << c.text;
+  }
+}
+
+TEST(CP437Art, DoorAnsiCarriesTheColourAcrossRowsButLinesStartAfresh) {
   Picture p;
   std::string error;
-  ASSERT_TRUE(ParseArt("@size 1 1\n@text\nA\n", p, error)) << error;
-  std::string cpp = CppSource(p, "ns::kPic");
-  EXPECT_NE(cpp.find("namespace ns {"), std::string::npos);
-  EXPECT_NE(cpp.find("const std::uint8_t kPic[2] = {\n    0x41, 0x07,\n};"), std::string::npos) << cpp;
+  ASSERT_TRUE(ParseArt("@size 2 3\n@key d 08\n@text\nAB\n\nCD\n@attr\ndd\n\ndd\n@end\n", p, error)) << error;
+  EXPECT_EQ(DoorAnsi(p), "\033[0m\033[1;30;40mAB\r\n\r\nCD\r\n\033[0m");
+  EXPECT_EQ(DoorAnsiLines(p), "\033[1;30mAB\r\n\r\n\033[1;30mCD\r\n");
 }
 
 Picture Parsed(bool (*parse)(const std::string&, Picture&, std::string&), const std::string& source) {
