@@ -34,8 +34,8 @@ void SetDoorArguments(std::vector<std::string> argv);
 void SetDoorArguments(int argc, char** argv);
 const std::vector<std::string>& DoorArguments();
 // The program's own name, which the kit's messages on standard error begin
-// with ("keyfray: link ..."). The program sets it before DoorInit; unset, it
-// is the file name of argv[0].
+// with ("NAME: link ..."). The program sets it before DoorInit; unset, it is
+// the file name of argv[0] ("door" without one).
 void SetDoorProgramName(std::string name);
 std::string DoorProgramName();
 

@@ -158,7 +158,7 @@ void ShowUsage() {
   LocalWrite(7, "For more information, please refer to the documentation.");
   LocalLineEnd();
 
-  // Without a local screen (the sysop typed "keyfray --help" in a shell), the
+  // Without a local screen (the sysop typed "DOOR --help" in a shell), the
   // screen goes to standard output: in colour on a terminal, else as text.
   if (!LocalScreenShown()) {
     const bool colour = platform::IsTerminal(1);
