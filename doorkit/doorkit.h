@@ -17,6 +17,7 @@
 
 namespace platform {
 class Link;
+class TextScreen;
 }
 
 namespace doorkit {
@@ -32,6 +33,11 @@ inline constexpr std::uint8_t KeyUp = 1, KeyDown = 2, KeyRight = 3, KeyLeft = 4,
 void SetDoorArguments(std::vector<std::string> argv);
 void SetDoorArguments(int argc, char** argv);
 const std::vector<std::string>& DoorArguments();
+// The program's own name, which the kit's messages on standard error begin
+// with ("NAME: link ..."). The program sets it before DoorInit; unset, it is
+// the file name of argv[0] ("door" without one).
+void SetDoorProgramName(std::string name);
+std::string DoorProgramName();
 
 // Reads the command line, drop files and environment into Door(); ends the
 // program through DoorHalt on a start-up failure, through ShowUsage on "?".
@@ -134,6 +140,8 @@ void DoorNotice(std::string_view text);
 void SysopChat();
 // Runs command (empty: the command interpreter) on the sysop's terminal (doorkit/shell.cpp).
 void DoorShell(std::string_view command);
+// The command interpreter the shell runs: $COMSPEC, else $SHELL, else /bin/sh.
+std::string ShellProgram();
 
 // ---- Exit and error report --------------------------------------------------
 
@@ -156,6 +164,12 @@ void ClearLocalScreen();
 // (headless) when there is none, or when the caller's link runs on it (a
 // board's pseudo-terminal with "stdio"). Call it after DoorInit and DoorOpenPort.
 bool StartLocalTerminal();
+// The rows of the final screen printed on the terminal when the door lets go
+// of it, so its last message (a halt, the exit report) stays readable.
+inline constexpr int kExitScreenRows = 8;
+// The last block of non-blank rows of a screen (at most maxRows), as UTF-8
+// lines without trailing blanks, each ending in "\n".
+std::string FinalScreenText(const platform::TextScreen& screen, int maxRows);
 // True when the local screen is shown somewhere (not headless).
 bool LocalScreenShown();
 // True when standard error is a terminal (messages of a headless door may be in colour).

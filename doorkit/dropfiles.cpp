@@ -11,6 +11,7 @@
 #include "common/dostext.h"
 #include "common/le.h"
 #include "common/shortstring.h"
+#include "doorkit/doorkit.h"
 #include "doorkit/halt.h"
 #include "doorkit/session.h"
 #include "platform/files.h"
@@ -110,8 +111,8 @@ void UseDoor32Link(const CallerFacts& facts) {
     s.dropLink = "fd:" + std::to_string(facts.commHandle) + ",telnet";
     return;
   }
-  std::fprintf(stderr, "keyfray: DOOR32.SYS names socket %ld, which is not an open socket here: the caller is taken to be on stdio\n",
-               facts.commHandle);
+  std::fprintf(stderr, "%s: DOOR32.SYS names socket %ld, which is not an open socket here: the caller is taken to be on stdio\n",
+               DoorProgramName().c_str(), facts.commHandle);
 }
 
 // Reads an EXITINFO.BBS file of either size into the session.

@@ -48,7 +48,7 @@ bool OpenDoorLink() {
   link = platform::OpenLink(description, &error);
   if (!link) {
     // For the board's log: which link could not be used, and why.
-    std::fprintf(stderr, "keyfray: link \"%s\": %s\n", description.c_str(),
+    std::fprintf(stderr, "%s: link \"%s\": %s\n", DoorProgramName().c_str(), description.c_str(),
                  error.c_str());
     return false;
   }

@@ -20,6 +20,7 @@ namespace doorkit {
 namespace {
 
 std::vector<std::string> gArguments;
+std::string gProgramName;
 
 // "1:Bar  2:Chat ..." with the up and down arrow glyphs of code page 437.
 constexpr std::string_view kKeyHelp =
@@ -52,6 +53,21 @@ std::vector<std::string> Parameters() {
   return {gArguments.begin() + 1, gArguments.end()};
 }
 
+// The file name of argv[0] ("" without one).
+std::string Argv0FileName() {
+  if (gArguments.empty()) return {};
+  std::string name = gArguments[0];
+  if (auto slash = name.find_last_of("/\\"); slash != std::string::npos) name.erase(0, slash + 1);
+  return name;
+}
+
+// The name the program was started by, which the usage shows: the file name
+// of argv[0], else the program's own name.
+std::string InvokedName() {
+  std::string name = Argv0FileName();
+  return name.empty() ? DoorProgramName() : name;
+}
+
 void LocalWrite(int color, std::string_view text) {
   platform::TextScreen& screen = platform::LocalScreen();
   screen.TextColor(color);
@@ -75,6 +91,14 @@ void SetDoorArguments(int argc, char** argv) {
 
 const std::vector<std::string>& DoorArguments() { return gArguments; }
 
+void SetDoorProgramName(std::string name) { gProgramName = std::move(name); }
+
+std::string DoorProgramName() {
+  if (!gProgramName.empty()) return gProgramName;
+  std::string name = Argv0FileName();
+  return name.empty() ? "door" : name;
+}
+
 bool OptionPresent(std::string_view word) {
   for (const std::string& arg : Parameters()) {
     std::string_view a = arg;
@@ -96,8 +120,7 @@ void ShowUsage() {
   AnsiWrite(art::kUsageLogo);
   LocalLineEnd();
 
-  std::string name = gArguments.empty() ? "keyfray" : gArguments[0];
-  if (auto slash = name.find_last_of("/\\"); slash != std::string::npos) name.erase(0, slash + 1);
+  const std::string name = InvokedName();
   const std::string indent = "              ";
   LocalWrite(8, "  \376 ");
   LocalWrite(7, "Usage   : ");
@@ -135,7 +158,7 @@ void ShowUsage() {
   LocalWrite(7, "For more information, please refer to the documentation.");
   LocalLineEnd();
 
-  // Without a local screen (the sysop typed "keyfray --help" in a shell), the
+  // Without a local screen (the sysop typed "DOOR --help" in a shell), the
   // screen goes to standard output: in colour on a terminal, else as text.
   if (!LocalScreenShown()) {
     const bool colour = platform::IsTerminal(1);
@@ -162,8 +185,7 @@ void ShowUsage() {
 }
 
 void ShowVersion() {
-  std::string name = gArguments.empty() ? "keyfray" : gArguments[0];
-  if (auto slash = name.find_last_of("/\\"); slash != std::string::npos) name.erase(0, slash + 1);
+  const std::string name = InvokedName();
   std::printf("%s %.*s\n", name.c_str(), static_cast<int>(bbspack::kBbspackVersion.size()),
               bbspack::kBbspackVersion.data());
   std::fflush(stdout);

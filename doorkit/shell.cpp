@@ -10,6 +10,12 @@
 
 namespace doorkit {
 
+std::string ShellProgram() {
+  for (const char* name : {"COMSPEC", "SHELL"})
+    if (auto value = platform::GetEnv(name); value && !value->empty()) return *value;
+  return "/bin/sh";
+}
+
 void DoorShell(std::string_view command) {
   const std::string directory = platform::CurrentDirectory();
   DoorClrScr();
@@ -29,7 +35,7 @@ void DoorShell(std::string_view command) {
     DoorDelay(20);
   }
   DoorDone();
-  platform::RunOnTerminal(platform::ShellProgram(), args);  // its result is not reported
+  platform::RunOnTerminal(ShellProgram(), args);  // its result is not reported
   DoorOpenPort();
   platform::ChangeDirectory(directory);
 }

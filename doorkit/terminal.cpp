@@ -1,10 +1,13 @@
 // terminal.cpp - the sysop's terminal: the local screen and keyboard on the
-// controlling terminal, when the door has one the caller is not using.
+// controlling terminal, when the door has one the caller is not using, and
+// the exit screen left on it at the end.
 
+#include "common/cp437.h"
 #include "doorkit/doorkit.h"
 #include "platform/link.h"
 #include "platform/process.h"
 #include "platform/terminal.h"
+#include "platform/textscreen.h"
 
 namespace doorkit {
 
@@ -14,6 +17,7 @@ bool StartLocalTerminal() {
   // where no sysop watches the door.
   if (Door().headless) return false;
   platform::TerminalOptions options;
+  options.finalText = [](const platform::TextScreen& screen) { return FinalScreenText(screen, kExitScreenRows); };
   // A board that runs the door on a pseudo-terminal makes it the controlling
   // terminal and hands it to the caller ("stdio"): the local screen stays off it.
   if (!Door().localMode) {
@@ -24,6 +28,25 @@ bool StartLocalTerminal() {
     }
   }
   return platform::AttachLocalTerminal(options);
+}
+
+std::string FinalScreenText(const platform::TextScreen& screen, int maxRows) {
+  auto rowText = [&](int row) {
+    std::string bytes = screen.RowText(row);
+    std::size_t end = bytes.find_last_not_of(std::string(" \0", 2));
+    return end == std::string::npos ? std::string() : bytes.substr(0, end + 1);
+  };
+  int last = screen.rows();
+  while (last >= 1 && rowText(last).empty()) --last;
+  if (last < 1 || maxRows <= 0) return {};
+  int first = last;
+  while (first > 1 && last - first + 1 < maxRows && !rowText(first - 1).empty()) --first;
+  std::string out;
+  for (int row = first; row <= last; ++row) {
+    out += common::Cp437ToUtf8(rowText(row));
+    out += '\n';
+  }
+  return out;
 }
 
 bool StandardErrorIsTerminal() { return platform::IsTerminal(2); }

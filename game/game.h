@@ -15,6 +15,9 @@ namespace game {
 
 using common::ShortString;
 
+// The program's name, which the door kit's messages begin with.
+inline constexpr const char* kProgramName = "keyfray";
+
 // ---- Word list --------------------------------------------------------------
 
 inline constexpr int kWordSlots = 1000;     // slots 1..1000

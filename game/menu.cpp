@@ -76,6 +76,7 @@ void SayGoodbye() {
 }
 
 void KeyfrayStart() {
+  SetDoorProgramName(kProgramName);
   ExitReportInit();
   AnsiInit();
   DoorInit();

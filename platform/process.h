@@ -66,7 +66,7 @@ bool KeepOnlyStandardStreams(int fd);
 bool IsTerminal(int fd);
 
 // For a run-time error on a file: the file and the system's reason,
-// "/bbs/keyfray/keyfray.log: Permission denied"; empty for other errors.
+// "/bbs/door/door.log: Permission denied"; empty for other errors.
 std::string RunErrorFileText(const RunError& error);
 
 // Formats an address as the DOS run-time did: "SSSS:OOOO".

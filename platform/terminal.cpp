@@ -24,7 +24,6 @@
 
 #include "common/cp437.h"
 #include "platform/clock.h"
-#include "platform/files.h"
 #include "platform/keyboard.h"
 #include "platform/process.h"
 #include "platform/terminal_keys.h"
@@ -552,7 +551,7 @@ void DetachLocalTerminal() {
   ::sigaction(SIGWINCH, &t->savedWinch, nullptr);
   RestoreSignalHandlers();
 
-  std::string text = FinalScreenText(screen, t->options.finalRows);
+  const std::string text = t->options.finalText ? t->options.finalText(screen) : std::string();
   std::fflush(t->file);
   if (!text.empty()) {
     const char* p = text.data();
@@ -571,12 +570,6 @@ void DetachLocalTerminal() {
 }
 
 bool LocalTerminalAttached() { return gTerminal != nullptr; }
-
-std::string ShellProgram() {
-  for (const char* name : {"COMSPEC", "SHELL"})
-    if (auto value = GetEnv(name); value && !value->empty()) return *value;
-  return "/bin/sh";
-}
 
 int RunOnTerminal(const std::string& program, const std::vector<std::string>& args) {
   if (!gTerminal) return -1;
@@ -649,25 +642,6 @@ int RunOnTerminal(const std::string& program, const std::vector<std::string>& ar
   t.keys->Discard();
   t.presenter->Present(LocalScreen());
   return status;
-}
-
-std::string FinalScreenText(const TextScreen& screen, int maxRows) {
-  auto rowText = [&](int row) {
-    std::string bytes = screen.RowText(row);
-    std::size_t end = bytes.find_last_not_of(std::string(" \0", 2));
-    return end == std::string::npos ? std::string() : bytes.substr(0, end + 1);
-  };
-  int last = screen.rows();
-  while (last >= 1 && rowText(last).empty()) --last;
-  if (last < 1 || maxRows <= 0) return {};
-  int first = last;
-  while (first > 1 && last - first + 1 < maxRows && !rowText(first - 1).empty()) --first;
-  std::string out;
-  for (int row = first; row <= last; ++row) {
-    out += common::Cp437ToUtf8(rowText(row));
-    out += '\n';
-  }
-  return out;
 }
 
 }  // namespace platform

@@ -27,30 +27,33 @@
 // exception unwinds the LocalTerminal, and on SIGINT, SIGTERM, SIGHUP,
 // SIGQUIT (when the program has no handler of its own for them), SIGABRT,
 // SIGSEGV, SIGBUS, SIGFPE and SIGILL (restored, then the previous handler or
-// the default action runs). On detach the last block of non-blank rows of
-// the final screen (an exit message) is printed as plain UTF-8 text so it
-// stays readable.
+// the default action runs). On detach the program's last words (its
+// TerminalOptions::finalText, made from the final screen) are printed on the
+// terminal in its normal mode, so they stay readable.
 //
 // A terminal smaller than the screen shows what fits, with a note in its last
 // row telling the size needed; it follows window size changes.
 //
 //   int platform::RunOnTerminal(const std::string& program, const std::vector<std::string>& args);
 //
-// runs a child program (the DOS shell: ShellProgram()) on the terminal in its
-// normal mode, with the terminal as its standard input and output and the
+// runs a child program (a shell) on the terminal in its normal mode, with the terminal as its standard input and output and the
 // current directory, waits for it, takes the terminal back and redraws.
 // Returns its exit status (128 + signal number when a signal ended it), or
 // -1 when no terminal is attached or it could not be started.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace platform {
 
+class TextScreen;
+
 struct TerminalOptions {
-  // At most this many rows of the final screen are printed on detach (0: none).
-  int finalRows = 8;
+  // What is printed (UTF-8, lines ending in "\n") once the terminal is given
+  // back on detach, made from the final screen; nothing when unset or empty.
+  std::function<std::string(const TextScreen& finalScreen)> finalText;
   // The descriptor of the caller's link, if it may be a terminal (stdio: 0).
   // When the controlling terminal is that same terminal (a board that runs
   // the door on a pseudo-terminal), attaching fails: the local screen must
@@ -80,15 +83,6 @@ class LocalTerminal {
   bool attached_;
 };
 
-// The command interpreter for the DOS shell: $COMSPEC, else $SHELL, else /bin/sh.
-std::string ShellProgram();
-
 int RunOnTerminal(const std::string& program, const std::vector<std::string>& args);
-
-class TextScreen;
-
-// The last block of non-blank rows of a screen (at most maxRows), as UTF-8
-// lines without trailing blanks, each ending in "\n"; what detach prints.
-std::string FinalScreenText(const TextScreen& screen, int maxRows);
 
 }  // namespace platform

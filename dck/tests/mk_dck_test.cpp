@@ -10,7 +10,7 @@
 #include "dck/packer.h"
 #include "dck/tests/dck_fixtures.h"
 #include "platform/clock.h"
-#include "platform/tests/temp_dir.h"
+#include "testing/temp_dir.h"
 
 using namespace dck;
 using namespace dck::testing;

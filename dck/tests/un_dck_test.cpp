@@ -21,7 +21,7 @@
 #include "dck/unpacker.h"
 #include "platform/clock.h"
 #include "platform/files.h"
-#include "platform/tests/temp_dir.h"
+#include "testing/temp_dir.h"
 
 using namespace dck;
 using namespace dck::testing;

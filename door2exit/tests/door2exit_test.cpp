@@ -8,7 +8,7 @@
 
 #include "common/le.h"
 #include "door2exit/door2exit.h"
-#include "platform/tests/temp_dir.h"
+#include "testing/temp_dir.h"
 
 using namespace door2exit;
 using testing_support::TempDir;

@@ -20,7 +20,7 @@
 #include "doorkit/doorkit.h"
 #include "platform/link.h"
 #include "platform/link_fd.h"
-#include "platform/tests/temp_dir.h"
+#include "testing/temp_dir.h"
 #include "platform/textscreen.h"
 #include "platform/wait.h"
 

@@ -12,6 +12,7 @@ using namespace doorkit;
 
 int main(int argc, char** argv) {
   return platform::RunMain([&] {
+    SetDoorProgramName("testdoor");
     ExitReportInit();
     AnsiInit();
     SetDoorArguments(argc, argv);

@@ -1,5 +1,5 @@
-// door_fixture.h - a headless door for tests: virtual clock, scripted local
-// keys, an in-memory caller's link and drop files in a scratch directory.
+// door_fixture.h - the door kit's tests: the headless door of
+// testing/door_fixture.h with drop files for a caller and DoorInit.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,40 +9,16 @@
 #include <vector>
 
 #include "doorkit/doorkit.h"
-#include "platform/clock.h"
-#include "platform/keyboard.h"
-#include "platform/link.h"
-#include "platform/process.h"
-#include "platform/random.h"
-#include "platform/tests/exit_code.h"
-#include "platform/tests/temp_dir.h"
 #include "platform/textscreen.h"
+#include "testing/door_fixture.h"
 
 namespace doorkit_test {
 
 inline constexpr std::uint64_t kMs = 1000;
 inline constexpr std::uint64_t kSecond = 1000 * kMs;
 
-class DoorTest : public ::testing::Test {
+class DoorTest : public testing_support::HeadlessDoorTest {
  protected:
-  void SetUp() override {
-    for (const char* name : {"RA", "PB", "PROBOARD", "IMPACT", "DOOR_LINK"}) unsetenv(name);
-    doorkit::ResetDoorSession();
-    doorkit::AnsiInit();
-    platform::LocalScreen().SetMode(25);
-    platform::LocalKeyboard().ClearSources();
-    platform::LocalKeyboard().Flush();
-    platform::LocalKeyboard().AddSource(&keys);
-    doorkit::SetDoorLink(&link);
-    platform::GetRandom().Seed(1);
-  }
-  void TearDown() override {
-    doorkit::SetDoorLink(nullptr);
-    platform::LocalKeyboard().ClearSources();
-    platform::LocalKeyboard().Flush();
-    for (const char* name : {"RA", "PB", "PROBOARD", "IMPACT", "DOOR_LINK"}) unsetenv(name);
-  }
-
   // An EXITINFO.BBS record for a caller.
   doorkit::ExitInfoRecord Record(std::string_view name, std::uint16_t timeLeft, std::uint16_t baud = 0) {
     doorkit::ExitInfoRecord r;
@@ -64,9 +40,6 @@ class DoorTest : public ::testing::Test {
     return r;
   }
 
-  template <typename Fn>
-  int ExitCodeOf(Fn fn) { return testing_support::ExitCodeOf(fn); }
-
   // DoorInit with args after the program name.
   int Start(std::vector<std::string> args) {
     args.insert(args.begin(), "/usr/local/bbs/doors/keyfray");
@@ -83,18 +56,6 @@ class DoorTest : public ::testing::Test {
     Sent();
     link.sent.clear();
   }
-
-  std::string Sent() {
-    platform::FlushOutputs();
-    return link.sent;
-  }
-  std::string Row(int row) { return platform::LocalScreen().RowText(row); }
-
-  platform::VirtualClock clock;
-  platform::ScopedClock scopedClock{clock};
-  platform::ScriptedKeys keys;
-  platform::MemoryLink link;
-  testing_support::TempDir dir;
 };
 
 // Trailing blanks removed.

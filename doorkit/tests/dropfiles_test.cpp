@@ -14,8 +14,8 @@
 #include "doorkit/dropfiles.h"
 #include "doorkit/session.h"
 #include "platform/process.h"
-#include "platform/tests/exit_code.h"
-#include "platform/tests/temp_dir.h"
+#include "testing/exit_code.h"
+#include "testing/temp_dir.h"
 #include "platform/textscreen.h"
 
 using namespace doorkit;

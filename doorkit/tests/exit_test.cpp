@@ -2,6 +2,7 @@
 #include <cerrno>
 
 #include "doorkit/tests/door_fixture.h"
+#include "platform/files.h"
 
 using namespace doorkit;
 using namespace doorkit_test;
@@ -108,6 +109,41 @@ TEST_F(Exit, DoneInTestModeLeavesTheRecordAlone) {
   DoorDone();
   EXPECT_EQ(dir.Read("EXITINFO.BBS"), before);
   EXPECT_EQ(link.deactivations, 0);
+}
+
+// What stays on the sysop's terminal after the door lets go of it.
+TEST(ExitScreen, IsTheLastBlockOfNonBlankRows) {
+  platform::TextScreen s;
+  auto put = [&](int row, const std::string& text) {
+    for (std::size_t i = 0; i < text.size(); ++i)
+      s.SetCell(static_cast<int>(i) + 1, row, platform::Cell{static_cast<std::uint8_t>(text[i]), 7});
+  };
+  EXPECT_EQ(FinalScreenText(s, kExitScreenRows), "");
+  put(2, "menu");
+  put(20, "Runtime error 204");
+  put(21, "at 0000:1234 \xB0");
+  EXPECT_EQ(FinalScreenText(s, kExitScreenRows), "Runtime error 204\nat 0000:1234 \xE2\x96\x91\n");
+  EXPECT_EQ(FinalScreenText(s, 1), "at 0000:1234 \xE2\x96\x91\n");
+  EXPECT_EQ(FinalScreenText(s, 0), "");
+}
+
+TEST(ShellProgram, IsComspecThenShellThenBinSh) {
+  struct Case { const char* comspec; const char* shell; const char* program; } cases[] = {
+      {"/bbs/bin/dosshell", "/bin/bash", "/bbs/bin/dosshell"},
+      {"", "/bin/bash", "/bin/bash"},
+      {nullptr, "/bin/zsh", "/bin/zsh"},
+      {nullptr, "", "/bin/sh"},
+      {nullptr, nullptr, "/bin/sh"},
+  };
+  const std::optional<std::string> savedShell = platform::GetEnv("SHELL");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program);
+    if (c.comspec) setenv("COMSPEC", c.comspec, 1); else unsetenv("COMSPEC");
+    if (c.shell) setenv("SHELL", c.shell, 1); else unsetenv("SHELL");
+    EXPECT_EQ(ShellProgram(), c.program);
+  }
+  unsetenv("COMSPEC");
+  if (savedShell) setenv("SHELL", savedShell->c_str(), 1); else unsetenv("SHELL");
 }
 
 }  // namespace

@@ -181,6 +181,34 @@ TEST_F(Startup, LinkDescriptionComesFromTheOptionThenTheEnvironmentThenThePort) 
   EXPECT_EQ(DoorLinkDescription(), "fd:5");
 }
 
+TEST_F(Startup, MessagesAndTheUsageNameTheProgram) {
+  // Unset, the program's name is the file name it was started by.
+  SetDoorProgramName("");
+  SetDoorArguments({"/usr/local/bbs/doors/mydoor.bin"});
+  EXPECT_EQ(DoorProgramName(), "mydoor.bin");
+  SetDoorArguments(std::vector<std::string>{});
+  EXPECT_EQ(DoorProgramName(), "door");
+
+  // Set, the kit's messages on standard error begin with it.
+  SetDoorProgramName("mydoor");
+  WriteDropFiles();
+  setenv("RA", "/bbs/ra", 1);
+  SetDoorLink(nullptr);
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(Start({"/D:" + dir.path(), "/L:com9"}), 8);
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(log.rfind("mydoor: link \"com9\": ", 0), 0u) << log;
+
+  // The usage shows the name it was started by, else the program's own.
+  ResetDoorSession();
+  SetDoorArguments(std::vector<std::string>{});
+  EXPECT_EQ(ExitCodeOf([] { ShowUsage(); }), 0);
+  std::string screen;
+  for (int row = 1; row <= platform::LocalScreen().rows(); ++row) screen += Trimmed(Row(row)) + "\n";
+  EXPECT_NE(screen.find("  \376 Usage   : mydoor [options]\n"), std::string::npos) << screen;
+  SetDoorProgramName("");
+}
+
 TEST_F(Startup, OptionPresentIgnoresCaseAndOneLeadingMark) {
   SetDoorArguments({"keyfray", "3", "-t", "/Foo", "--x"});
   EXPECT_TRUE(OptionPresent("T"));

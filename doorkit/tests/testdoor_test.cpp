@@ -3,7 +3,6 @@
 // sysop's terminal.
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -17,7 +16,8 @@
 #include <vector>
 
 #include "doorkit/exitinfo.h"
-#include "platform/tests/temp_dir.h"
+#include "testing/pty.h"
+#include "testing/temp_dir.h"
 
 namespace {
 
@@ -40,7 +40,9 @@ class TestDoor : public ::testing::Test {
   void TearDown() override {
     if (caller >= 0) ::close(caller);
     if (doorEnd >= 0) ::close(doorEnd);
-    if (master >= 0) ::close(master);
+    callerOut.reset();
+    sysopOut.reset();
+    sysopTerminal.reset();
     if (pid > 0) {
       ::kill(pid, SIGKILL);
       ::waitpid(pid, nullptr, 0);
@@ -51,13 +53,10 @@ class TestDoor : public ::testing::Test {
   // on standard input and output and gives the door a pseudo-terminal of its own.
   // callerOnTerminal: the board's way with "stdio": the caller is on a
   // pseudo-terminal that is also the door's controlling terminal.
-  void Start(const std::string& link, bool sysopTerminal = false, bool callerOnTerminal = false) {
-    int slave = -1;
-    if (sysopTerminal || callerOnTerminal) {
-      struct winsize size{};
-      size.ws_row = 25;
-      size.ws_col = 80;
-      ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, &size), 0);
+  void Start(const std::string& link, bool sysopOnTerminal = false, bool callerOnTerminal = false) {
+    if (sysopOnTerminal || callerOnTerminal) {
+      sysopTerminal = std::make_unique<testing_support::Pty>(80, 25);
+      ASSERT_TRUE(sysopTerminal->ok());
     }
     const std::string linkArg = link == "stdio" ? "/L:stdio" : "/L:fd:" + std::to_string(doorEnd) + link;
     const std::string dropArg = "/D:" + dir.path();
@@ -65,18 +64,15 @@ class TestDoor : public ::testing::Test {
     pid = ::fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-      ::setsid();  // no controlling terminal unless the test gives one
-      if (slave >= 0) {
-        ::ioctl(slave, TIOCSCTTY, 0);
-        ::close(master);
-      }
+      // No controlling terminal unless the test gives one.
+      if (!sysopTerminal) ::setsid();
+      else if ((callerOnTerminal ? sysopTerminal->BecomeControllingTerminal({0, 1})
+                                 : sysopTerminal->BecomeControllingTerminal({})) < 0)
+        ::_exit(126);
       ::close(caller);
       int flags = ::fcntl(doorEnd, F_GETFD);
       ::fcntl(doorEnd, F_SETFD, flags & ~FD_CLOEXEC);
-      if (callerOnTerminal) {
-        ::dup2(slave, 0);
-        ::dup2(slave, 1);
-      } else if (link == "stdio") {
+      if (!callerOnTerminal && link == "stdio") {
         ::dup2(doorEnd, 0);
         ::dup2(doorEnd, 1);
       }
@@ -88,59 +84,38 @@ class TestDoor : public ::testing::Test {
       ::execl(TESTDOOR_BINARY, "testdoor", dropArg.c_str(), linkArg.c_str(), static_cast<char*>(nullptr));
       ::_exit(127);
     }
-    if (slave >= 0) ::close(slave);
     ::close(doorEnd);
     doorEnd = -1;
     if (callerOnTerminal) {  // the caller reads and types on the terminal's master side
       ::close(caller);
-      caller = master;
-      master = -1;
+      caller = sysopTerminal->ReleaseMaster();
+      sysopTerminal.reset();
+    }
+    callerOut = std::make_unique<testing_support::Transcript>(caller);
+    if (sysopTerminal) {
+      // The sysop's terminal is read meanwhile, so the door never blocks on it.
+      sysopOut = std::make_unique<testing_support::Transcript>(sysopTerminal->master());
+      callerOut->ReadBeside(*sysopOut);
     }
   }
 
-  // Reads what the caller gets until it contains what (the sysop's terminal is
-  // read meanwhile, so the door never blocks on it). Gives up after 10 s.
-  bool ReadUntil(const std::string& what) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (received.find(what) == std::string::npos) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      pollfd fds[2] = {{caller, POLLIN, 0}, {master, POLLIN, 0}};
-      if (::poll(fds, master >= 0 ? 2 : 1, 200) <= 0) continue;
-      char buf[4096];
-      if (fds[0].revents) {
-        ssize_t n = ::read(caller, buf, sizeof buf);
-        if (n <= 0) return false;
-        received.append(buf, static_cast<std::size_t>(n));
-      }
-      if (master >= 0 && fds[1].revents) {
-        ssize_t n = ::read(master, buf, sizeof buf);
-        if (n > 0) sysopScreen.append(buf, static_cast<std::size_t>(n));
-      }
-    }
-    return true;
-  }
+  // Reads what the caller gets until it shows what, after what was waited for before.
+  bool ReadUntil(const std::string& what) { return callerOut->WaitFor(what); }
+  const std::string& received() const { return callerOut->all(); }
+  std::string sysopScreen() const { return sysopOut ? sysopOut->all() : std::string(); }
   void Type(const std::string& bytes) { ASSERT_EQ(::write(caller, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
+  void Press(const std::string& keys) {
+    ASSERT_EQ(::write(sysopTerminal->master(), keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+  }
 
-  // The door's exit code (-1 when it did not end by itself within 10 s).
+  // The door's exit code (-1 when it did not end by itself), the sysop's terminal kept drained.
   int Wait() {
-    for (int i = 0; i < 1000; ++i) {
-      int status = 0;
-      pid_t r = ::waitpid(pid, &status, WNOHANG);
-      if (r == pid) {
-        pid = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      }
-      if (master >= 0) {  // keep the sysop's terminal drained
-        char buf[4096];
-        pollfd p{master, POLLIN, 0};
-        if (::poll(&p, 1, 0) > 0) {
-          ssize_t n = ::read(master, buf, sizeof buf);
-          if (n > 0) sysopScreen.append(buf, static_cast<std::size_t>(n));
-        }
-      }
-      ::usleep(10000);
-    }
-    return -1;
+    const int code = testing_support::WaitForExit(pid, [&] {
+      if (sysopOut) sysopOut->Drain();
+    });
+    if (code != -1) pid = -1;
+    if (sysopOut) sysopOut->Drain();  // what the door wrote before it ended
+    return code;
   }
   // EXITINFO.BBS was replaced by the door's record: same caller, minutes moved
   // from "left" to "used" (the sum stays), one record long.
@@ -160,21 +135,22 @@ class TestDoor : public ::testing::Test {
   }
 
   TempDir dir;
-  int caller = -1, doorEnd = -1, master = -1;
+  int caller = -1, doorEnd = -1;
   pid_t pid = -1;
-  std::string received, sysopScreen;
+  std::unique_ptr<testing_support::Pty> sysopTerminal;
+  std::unique_ptr<testing_support::Transcript> callerOut, sysopOut;
 };
 
 TEST_F(TestDoor, GreetsEchoesAndEndsOverASocket) {
   Start("");
-  ASSERT_TRUE(ReadUntil("Keys:")) << received;
-  EXPECT_NE(received.find("\033[0;37m\033[40m\033[2J\033[1;33mHello Jane Caller\n\r\033[0;37mKeys:"), std::string::npos);
+  ASSERT_TRUE(ReadUntil("Keys:")) << received();
+  EXPECT_NE(received().find("\033[0;37m\033[40m\033[2J\033[1;33mHello Jane Caller\n\r\033[0;37mKeys:"), std::string::npos);
   Type("ab\033[A");
-  ASSERT_TRUE(ReadUntil("ab<1>")) << received;
+  ASSERT_TRUE(ReadUntil("ab<1>")) << received();
   Type(std::string("\0H", 2) + "\033");
-  ASSERT_TRUE(ReadUntil("<1><27>")) << received;  // a lone Esc after its wait
+  ASSERT_TRUE(ReadUntil("<1><27>")) << received();  // a lone Esc after its wait
   Type("q");
-  ASSERT_TRUE(ReadUntil("Bye")) << received;
+  ASSERT_TRUE(ReadUntil("Bye")) << received();
   EXPECT_EQ(Wait(), 0);
   doorkit::ExitInfoRecord back;
   ASSERT_TRUE(doorkit::ReadExitInfoFile(dir / "EXITINFO.BBS", back));
@@ -185,7 +161,7 @@ TEST_F(TestDoor, GreetsEchoesAndEndsOverASocket) {
 TEST_F(TestDoor, CarrierLossAtAKeyWaitEndsWithCodeOneAndWritesBack) {
   const ino_t before = RecordInode();
   Start("");
-  ASSERT_TRUE(ReadUntil("Keys:")) << received;
+  ASSERT_TRUE(ReadUntil("Keys:")) << received();
   ::close(caller);
   caller = -1;
   EXPECT_EQ(Wait(), 1);
@@ -196,7 +172,7 @@ TEST_F(TestDoor, CarrierLossAtAKeyWaitEndsWithCodeOneAndWritesBack) {
 TEST_F(TestDoor, CarrierLossRightAfterAKeyEndsWithCodeOneAndWritesBack) {
   const ino_t before = RecordInode();
   Start("");
-  ASSERT_TRUE(ReadUntil("Keys:")) << received;
+  ASSERT_TRUE(ReadUntil("Keys:")) << received();
   Type("x");
   ::close(caller);  // gone while the door echoes
   caller = -1;
@@ -207,30 +183,30 @@ TEST_F(TestDoor, CarrierLossRightAfterAKeyEndsWithCodeOneAndWritesBack) {
 
 TEST_F(TestDoor, StdioOnTheControllingTerminalKeepsTheLocalScreenOffIt) {
   Start("stdio", false, true);
-  ASSERT_TRUE(ReadUntil("Keys:")) << received;
+  ASSERT_TRUE(ReadUntil("Keys:")) << received();
   Type("q");
-  ASSERT_TRUE(ReadUntil("Bye")) << received;
+  ASSERT_TRUE(ReadUntil("Bye")) << received();
   EXPECT_EQ(Wait(), 0);
-  EXPECT_NE(received.find("Hello Jane Caller"), std::string::npos);
-  EXPECT_EQ(received.find("\033[?1049h"), std::string::npos);  // no curses screen for the caller
-  EXPECT_EQ(received.find("Jane Caller of Lakeside"), std::string::npos);  // nor the status bar
+  EXPECT_NE(received().find("Hello Jane Caller"), std::string::npos);
+  EXPECT_EQ(received().find("\033[?1049h"), std::string::npos);  // no curses screen for the caller
+  EXPECT_EQ(received().find("Jane Caller of Lakeside"), std::string::npos);  // nor the status bar
 }
 
 TEST_F(TestDoor, TelnetCommandsNeverReachTheDoorAsKeys) {
   Start(",telnet");
-  ASSERT_TRUE(ReadUntil("Keys:")) << received;
+  ASSERT_TRUE(ReadUntil("Keys:")) << received();
   Type("\377\373\001x\377\375\003y#");  // WILL ECHO, x, DO SGA, y, then # (the door sends a 255)
-  ASSERT_TRUE(ReadUntil("xy\377\377")) << received;
+  ASSERT_TRUE(ReadUntil("xy\377\377")) << received();
   Type("q");
-  ASSERT_TRUE(ReadUntil("Bye")) << received;
-  const std::string afterKeys = received.substr(received.find("Keys:"));
+  ASSERT_TRUE(ReadUntil("Bye")) << received();
+  const std::string afterKeys = received().substr(received().find("Keys:"));
   EXPECT_NE(afterKeys.find("xy\377\377\n\r"), std::string::npos) << ::testing::PrintToString(afterKeys);  // the 255 sent goes out doubled
   EXPECT_EQ(Wait(), 0);
 }
 
 TEST_F(TestDoor, RunTimeErrorIsReportedAndEndsWithCodeOne) {
   Start("");
-  ASSERT_TRUE(ReadUntil("Keys:")) << received;
+  ASSERT_TRUE(ReadUntil("Keys:")) << received();
   Type("!");
   EXPECT_EQ(Wait(), 1);
   const std::string log = dir.Read("door.log");
@@ -240,27 +216,17 @@ TEST_F(TestDoor, RunTimeErrorIsReportedAndEndsWithCodeOne) {
 }
 
 TEST_F(TestDoor, FatalSignalIsReportedWhereTheSysopOrTheLogSeesIt) {
-  for (bool sysopTerminal : {false, true}) {
-    SCOPED_TRACE(sysopTerminal ? "on the sysop's terminal" : "headless, in the log");
+  for (bool onTerminal : {false, true}) {
+    SCOPED_TRACE(onTerminal ? "on the sysop's terminal" : "headless, in the log");
     TearDown();
-    received.clear();
-    sysopScreen.clear();
     SetUp();
-    Start("", sysopTerminal);
-    ASSERT_TRUE(ReadUntil("Keys:")) << received;
+    Start("", onTerminal);
+    ASSERT_TRUE(ReadUntil("Keys:")) << received();
     Type("*");
     EXPECT_EQ(Wait(), 1);
-    // What the door wrote on the sysop's terminal before it ended.
-    for (char buf[4096]; master >= 0;) {
-      pollfd p{master, POLLIN, 0};
-      if (::poll(&p, 1, 0) <= 0) break;
-      ssize_t n = ::read(master, buf, sizeof buf);
-      if (n <= 0) break;
-      sysopScreen.append(buf, static_cast<std::size_t>(n));
-    }
-    const std::string& report = sysopTerminal ? sysopScreen : dir.Read("door.log");
+    const std::string report = onTerminal ? sysopScreen() : dir.Read("door.log");
     // The terminal is given back in its own mode, which turns LF into CR LF.
-    const std::string lineEnd = sysopTerminal ? "\r\n" : "\n";
+    const std::string lineEnd = onTerminal ? "\r\n" : "\n";
     const std::string lines = " \u25A0 Error! Runtime error occurred!" + lineEnd + "   Fatal Error (Invalid pointer operation)" +
                               lineEnd + "   Code = #204  Address = ";
     const auto at = report.find(lines);
@@ -282,7 +248,6 @@ TEST_F(TestDoor, HangUpSignalsEndAsACarrierLossAndWriteBack) {
     const int sig = c.sig;
     SCOPED_TRACE(::testing::Message() << sig << (c.callerOnTerminal ? " on a terminal" : " on a socket"));
     TearDown();
-    received.clear();
     SetUp();
     const ino_t before = RecordInode();
     if (c.callerOnTerminal) {
@@ -290,7 +255,7 @@ TEST_F(TestDoor, HangUpSignalsEndAsACarrierLossAndWriteBack) {
     } else {
       Start("");
     }
-    ASSERT_TRUE(ReadUntil("Keys:")) << received;
+    ASSERT_TRUE(ReadUntil("Keys:")) << received();
     ASSERT_EQ(::kill(pid, sig), 0);
     EXPECT_EQ(Wait(), 1);
     EXPECT_NE(dir.Read("door.log").find("CARRIER LOST!"), std::string::npos) << dir.Read("door.log");
@@ -306,15 +271,15 @@ TEST_F(TestDoor, StartUpFailureGoesToTheLog) {
 
 TEST_F(TestDoor, StdioCallerWithTheSysopOnAPseudoTerminal) {
   Start("stdio", true);
-  ASSERT_TRUE(ReadUntil("Keys:")) << received;
+  ASSERT_TRUE(ReadUntil("Keys:")) << received();
   // The sysop's keys reach the door; the local screen shows the caller's screen.
-  ASSERT_EQ(::write(master, "z", 1), 1);
-  ASSERT_TRUE(ReadUntil("z")) << received;
+  Press("z");
+  ASSERT_TRUE(ReadUntil("z")) << received();
   Type("q");
-  ASSERT_TRUE(ReadUntil("Bye")) << received;
+  ASSERT_TRUE(ReadUntil("Bye")) << received();
   EXPECT_EQ(Wait(), 0);
-  EXPECT_NE(sysopScreen.find("Hello Jane Caller"), std::string::npos) << sysopScreen;
-  EXPECT_NE(sysopScreen.find("Jane Caller of Lakeside"), std::string::npos);  // the status bar
+  EXPECT_NE(sysopScreen().find("Hello Jane Caller"), std::string::npos) << sysopScreen();
+  EXPECT_NE(sysopScreen().find("Jane Caller of Lakeside"), std::string::npos);  // the status bar
 }
 
 }  // namespace

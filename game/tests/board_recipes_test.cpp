@@ -24,7 +24,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/tests/temp_dir.h"
+#include "testing/pty.h"
+#include "testing/temp_dir.h"
 
 namespace {
 
@@ -184,15 +185,10 @@ class Node {
   Node(const Board& board, const fs::path& doorDir, const fs::path& boardDir, int node)
       : board_(board), boardDir_(boardDir) {
     int doorEnd = -1;
+    std::unique_ptr<testing_support::Pty> pty;
     if (board.handover == Handover::Pty) {
-      caller_ = posix_openpt(O_RDWR | O_NOCTTY);
-      grantpt(caller_);
-      unlockpt(caller_);
-      winsize size{};
-      size.ws_row = 25;
-      size.ws_col = 80;
-      ioctl(caller_, TIOCSWINSZ, &size);
-      slave_ = ptsname(caller_);
+      pty = std::make_unique<testing_support::Pty>(80, 25);
+      caller_ = pty->master();
     } else {
       int sv[2];
       socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv);
@@ -212,13 +208,13 @@ class Node {
     log_ = boardDir / ("door" + std::to_string(node) + ".log");
     pid_ = fork();
     if (pid_ == 0) {
-      setsid();
       int log = open(log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       int null = open("/dev/null", O_RDWR);
       if (board.handover == Handover::Pty) {
-        int fd = open(slave_.c_str(), O_RDWR);  // the door's controlling terminal and stdio
-        dup2(fd, 0);
-        dup2(fd, 1);
+        // The door's controlling terminal and stdio.
+        if (pty->BecomeControllingTerminal({0, 1}) < 0) _exit(126);
+      } else if (setsid() < 0) {
+        _exit(126);
       } else if (board.handover == Handover::Socket) {
         // The socket stays open across exec; stdio goes nowhere.
         fcntl(doorEnd, F_SETFD, 0);
@@ -240,6 +236,8 @@ class Node {
       _exit(127);
     }
     if (doorEnd >= 0) close(doorEnd);
+    if (pty) caller_ = pty->ReleaseMaster();
+    out_ = std::make_unique<testing_support::Transcript>(caller_);
   }
   ~Node() {
     if (pid_ > 0 && !reaped_) {
@@ -249,51 +247,21 @@ class Node {
     if (caller_ >= 0) close(caller_);
   }
 
-  // Reads until pattern matches what has not been used up yet; the match is left in matched.
+  // Reads until pattern matches what has not been used up yet; the match is left in matched().
   bool WaitFor(const std::string& pattern) {
-    std::regex re(pattern);
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    std::smatch m;
-    for (;;) {
-      if (std::regex_search(pending_, m, re)) {
-        matched = m.str(0);
-        pending_.erase(0, static_cast<std::size_t>(m.position(0) + m.length(0)));
-        return true;
-      }
-      if (std::chrono::steady_clock::now() > limit) {
-        ADD_FAILURE() << board_.name << ": no \"" << pattern << "\"; log: " << Log();
-        return false;
-      }
-      pollfd p{caller_, POLLIN, 0};
-      if (poll(&p, 1, 200) > 0) {
-        char buf[4096];
-        ssize_t n = read(caller_, buf, sizeof buf);
-        if (n <= 0) {
-          ADD_FAILURE() << board_.name << ": connection closed waiting for \"" << pattern << "\"; log: " << Log();
-          return false;
-        }
-        pending_.append(buf, static_cast<std::size_t>(n));
-      }
-    }
+    if (out_->WaitForMatch(pattern)) return true;
+    ADD_FAILURE() << board_.name << ": " << (out_->ended() ? "connection closed " : "") << "no \"" << pattern
+                  << "\"; log: " << Log();
+    return false;
   }
-  void Forget() { pending_.clear(); }
+  void Forget() { out_->Forget(); }
   void Type(const std::string& keys) { ASSERT_EQ(write(caller_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size())); }
 
   int ExitCode() {
-    for (int i = 0; i < 300; ++i) {
-      int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        reaped_ = true;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      }
-      // Keep reading: a pseudo-terminal that is not read can hold the door up.
-      pollfd p{caller_, POLLIN, 0};
-      if (poll(&p, 1, 100) > 0) {
-        char buf[4096];
-        if (read(caller_, buf, sizeof buf) <= 0) usleep(100'000);
-      }
-    }
-    return -1;
+    // Keep reading: a pseudo-terminal that is not read can hold the door up.
+    const int code = testing_support::WaitForExit(pid_, [&] { out_->Drain(); });
+    reaped_ = code != -1;
+    return code;
   }
   std::string Log() const {
     std::ifstream in(log_);
@@ -316,7 +284,7 @@ class Node {
     const std::regex word("\033\\[0;37m\033\\[40m\033\\[(\\d+);(\\d+)H([A-Z][A-Z ]*) ");
     ASSERT_TRUE(WaitFor("\033\\[0;37m\033\\[40m\033\\[(\\d+);(\\d+)H([A-Z][A-Z ]*) "));
     std::smatch m;
-    ASSERT_TRUE(std::regex_match(matched, m, word));
+    ASSERT_TRUE(std::regex_match(matched(), m, word));
     std::string typed;
     for (char c : m[3].str())
       if (c != ' ') typed += static_cast<char>(c - 'A' + 'a');
@@ -333,12 +301,12 @@ class Node {
     EXPECT_EQ(ExitCode(), 0) << board_.name << ": " << Log();
   }
 
-  std::string matched;
+  const std::string& matched() const { return out_->matched(); }
 
  private:
   const Board& board_;
   fs::path boardDir_, log_;
-  std::string slave_, pending_;
+  std::unique_ptr<testing_support::Transcript> out_;
   BoardStart written_;
   int caller_ = -1;
   pid_t pid_ = -1;

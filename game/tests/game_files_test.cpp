@@ -10,7 +10,7 @@
 #include "doorkit/session.h"
 #include "game/game.h"
 #include "platform/files.h"
-#include "platform/tests/temp_dir.h"
+#include "testing/temp_dir.h"
 
 namespace {
 

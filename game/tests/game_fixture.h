@@ -1,5 +1,5 @@
-// game_fixture.h - keyfray headless: virtual clock, scripted sysop keys, the
-// caller on an in-memory link, the game's files and drop files in a scratch
+// game_fixture.h - keyfray headless: the headless door of
+// testing/door_fixture.h, with the game's files and drop files in the scratch
 // directory that stands in for the program's directory.
 #pragma once
 
@@ -11,42 +11,26 @@
 
 #include "doorkit/doorkit.h"
 #include "game/game.h"
-#include "platform/clock.h"
 #include "platform/files.h"
-#include "platform/keyboard.h"
-#include "platform/link.h"
-#include "platform/process.h"
-#include "platform/random.h"
-#include "platform/tests/exit_code.h"
-#include "platform/tests/temp_dir.h"
 #include "platform/textscreen.h"
+#include "testing/door_fixture.h"
 
 namespace game_test {
 
 inline constexpr std::uint64_t kMs = 1000;
 
-class GameTest : public ::testing::Test {
+class GameTest : public testing_support::HeadlessDoorTest {
  protected:
+  // The headless door, with the scratch directory as the program's own and a one-word list.
   void SetUp() override {
-    for (const char* name : {"RA", "PB", "PROBOARD", "IMPACT", "DOOR_LINK"}) unsetenv(name);
-    doorkit::ResetDoorSession();
+    HeadlessDoorTest::SetUp();
     game::ResetGameState();
-    doorkit::AnsiInit();
-    platform::LocalScreen().SetMode(25);
-    platform::LocalKeyboard().ClearSources();
-    platform::LocalKeyboard().Flush();
-    platform::LocalKeyboard().AddSource(&keys);
-    doorkit::SetDoorLink(&link);
     platform::SetProgramDirectory(dir.path());
-    platform::GetRandom().Seed(1);
     Words("cat\r\n");
   }
   void TearDown() override {
-    doorkit::SetDoorLink(nullptr);
-    platform::LocalKeyboard().ClearSources();
-    platform::LocalKeyboard().Flush();
     platform::SetProgramDirectory(std::nullopt);
-    for (const char* name : {"RA", "PB", "PROBOARD", "IMPACT", "DOOR_LINK"}) unsetenv(name);
+    HeadlessDoorTest::TearDown();
   }
 
   void Words(const std::string& data) { dir.Write("KEYFRAY.DAT", data); }
@@ -74,26 +58,12 @@ class GameTest : public ::testing::Test {
   void StartCaller() { Start({}); }
   void StartLocal() { Start({"/P:0"}); }
 
-  template <typename Fn>
-  int ExitCodeOf(Fn fn) { return testing_support::ExitCodeOf(fn); }
-
-  std::string Sent() {
-    platform::FlushOutputs();
-    return link.sent;
-  }
   static std::size_t Count(const std::string& haystack, const std::string& needle) {
     std::size_t n = 0;
     for (std::size_t p = haystack.find(needle); p != std::string::npos; p = haystack.find(needle, p + 1)) ++n;
     return n;
   }
-  std::string Row(int row) { return platform::LocalScreen().RowText(row); }
   std::uint64_t NowUs() { return clock.MonotonicUs(); }
-
-  platform::VirtualClock clock;
-  platform::ScopedClock scopedClock{clock};
-  platform::ScriptedKeys keys;
-  platform::MemoryLink link;
-  testing_support::TempDir dir;
 };
 
 }  // namespace game_test

@@ -11,7 +11,7 @@
 #include "game/game.h"
 #include "platform/files.h"
 #include "platform/process.h"
-#include "platform/tests/temp_dir.h"
+#include "testing/temp_dir.h"
 
 namespace game {
 namespace {

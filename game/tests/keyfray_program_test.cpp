@@ -19,7 +19,8 @@
 
 #include "doorkit/exitinfo.h"
 #include "game/game.h"
-#include "platform/tests/temp_dir.h"
+#include "testing/pty.h"
+#include "testing/temp_dir.h"
 
 namespace {
 
@@ -46,24 +47,12 @@ class KeyfrayProgram : public ::testing::Test {
   // keyfray on a pseudo-terminal of 80x25 as its controlling terminal, as a
   // sysop starts it by hand: the local screen and keyboard are the terminal.
   void LaunchOnTerminal(const std::vector<std::string>& args) {
-    int master = posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(master, 0);
-    ASSERT_EQ(grantpt(master), 0);
-    ASSERT_EQ(unlockpt(master), 0);
-    winsize size{};
-    size.ws_row = 25;
-    size.ws_col = 80;
-    ASSERT_EQ(ioctl(master, TIOCSWINSZ, &size), 0);
-    const std::string slave = ptsname(master);
+    testing_support::Pty pty(80, 25);
+    ASSERT_TRUE(pty.ok());
     child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-      setsid();
-      int fd = open(slave.c_str(), O_RDWR);  // becomes the controlling terminal
-      if (fd < 0) _exit(126);
-      dup2(fd, 0);
-      dup2(fd, 1);
-      dup2(fd, 2);
+      if (pty.BecomeControllingTerminal() < 0) _exit(126);
       setenv("TERM", "xterm", 1);
       std::string exe = dir / "keyfray";
       std::vector<char*> argv{exe.data()};
@@ -73,7 +62,7 @@ class KeyfrayProgram : public ::testing::Test {
       execv(exe.c_str(), argv.data());
       _exit(127);
     }
-    sock = master;
+    sock = pty.ReleaseMaster();
   }
 
   void Launch() {
@@ -110,24 +99,13 @@ class KeyfrayProgram : public ::testing::Test {
       ASSERT_EQ(setsockopt(sv[1], SOL_SOCKET, SO_SNDBUF, &socketBufferBytes, sizeof socketBufferBytes), 0);
       ASSERT_EQ(setsockopt(sv[0], SOL_SOCKET, SO_RCVBUF, &socketBufferBytes, sizeof socketBufferBytes), 0);
     }
-    int master = posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(master, 0);
-    ASSERT_EQ(grantpt(master), 0);
-    ASSERT_EQ(unlockpt(master), 0);
-    winsize size{};
-    size.ws_row = 25;
-    size.ws_col = 80;
-    ASSERT_EQ(ioctl(master, TIOCSWINSZ, &size), 0);
-    const std::string slave = ptsname(master);
+    testing_support::Pty pty(80, 25);
+    ASSERT_TRUE(pty.ok());
     child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
       close(sv[0]);
-      close(master);
-      setsid();
-      int fd = open(slave.c_str(), O_RDWR);  // the sysop's terminal
-      if (fd < 0) _exit(126);
-      for (int target = 0; target <= 2; ++target) dup2(fd, target);
+      if (pty.BecomeControllingTerminal() < 0) _exit(126);  // the sysop's terminal
       setenv("TERM", "xterm", 1);
       setenv("RA", "/tmp", 1);
       setenv("COMSPEC", comspec.c_str(), 1);
@@ -140,6 +118,7 @@ class KeyfrayProgram : public ::testing::Test {
     }
     close(sv[1]);
     sock = sv[0];
+    const int master = pty.ReleaseMaster();
     sysopKeys = master;
     terminalReader = std::thread([master] {
       char buf[4096];
@@ -155,15 +134,9 @@ class KeyfrayProgram : public ::testing::Test {
   }
   // True when the caller's side reads end of file within the time limit (all it receives is dropped).
   bool CallerSeesEndOfFile() {
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (std::chrono::steady_clock::now() < limit) {
-      pollfd p{sock, POLLIN, 0};
-      if (poll(&p, 1, 200) <= 0) continue;
-      char buf[4096];
-      ssize_t n = read(sock, buf, sizeof buf);
-      if (n <= 0) return true;
-    }
-    return false;
+    if (!out) out = std::make_unique<testing_support::Transcript>(sock);
+    out->ReadToEnd();
+    return out->ended();
   }
 
   void TearDown() override {
@@ -179,50 +152,24 @@ class KeyfrayProgram : public ::testing::Test {
     }
   }
 
-  // Reads what the door sends until pattern matches in the output not used up yet (or a
-  // generous limit passes: the door may be slow on a loaded machine).
-  // The matched text is left in matched.
+  // Reads what the door sends until pattern (a regular expression) matches in
+  // the output not used up yet; the matched text is left in matched().
   bool WaitFor(const std::string& pattern) {
-    std::regex re(pattern);
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    std::smatch m;
-    for (;;) {
-      if (std::regex_search(pending, m, re)) {
-        // The match and what came before it are used up.
-        matched = m.str(0);
-        pending.erase(0, static_cast<std::size_t>(m.position(0) + m.length(0)));
-        return true;
-      }
-      if (std::chrono::steady_clock::now() > limit) {
-        ADD_FAILURE() << "no \"" << pattern << "\" in output";
-        return false;
-      }
-      pollfd p{sock, POLLIN, 0};
-      if (poll(&p, 1, 200) > 0) {
-        char buf[4096];
-        ssize_t n = read(sock, buf, sizeof buf);
-        if (n <= 0) {
-          ADD_FAILURE() << "connection closed while waiting for \"" << pattern << "\"";
-          return false;
-        }
-        pending.append(buf, static_cast<std::size_t>(n));
-        all.append(buf, static_cast<std::size_t>(n));
-      }
-    }
+    if (!out) out = std::make_unique<testing_support::Transcript>(sock);
+    if (out->WaitForMatch(pattern)) return true;
+    ADD_FAILURE() << "no \"" << pattern << "\" in output" << (out->ended() ? " (connection closed)" : "");
+    return false;
   }
-  void Forget() { pending.clear(); }
+  const std::string& matched() const { return out->matched(); }
+  void Forget() {
+    if (out) out->Forget();
+  }
   void Type(const std::string& keys) { ASSERT_EQ(write(sock, keys.data(), keys.size()), static_cast<ssize_t>(keys.size())); }
 
   int ExitCode() {
-    int status = 0;
-    for (int i = 0; i < 300; ++i) {
-      if (waitpid(child, &status, WNOHANG) == child) {
-        reaped = true;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      }
-      usleep(100'000);
-    }
-    return -1;
+    const int code = testing_support::WaitForExit(child);
+    reaped = code != -1;
+    return code;
   }
 
   testing_support::TempDir dir;
@@ -231,7 +178,7 @@ class KeyfrayProgram : public ::testing::Test {
   int sock = -1;
   int sysopKeys = -1;
   std::thread terminalReader;
-  std::string pending, all, matched;
+  std::unique_ptr<testing_support::Transcript> out;
 };
 
 TEST_F(KeyfrayProgram, CallerPlaysASoloRoundAndLeaves) {
@@ -243,7 +190,7 @@ TEST_F(KeyfrayProgram, CallerPlaysASoloRoundAndLeaves) {
   // start column, 80 - length, with a blank behind it: the first step.
   ASSERT_TRUE(WaitFor("\033\\[0;37m\033\\[40m\033\\[(\\d+);(\\d+)H([A-Z][A-Z ]*) "));
   std::smatch m;
-  std::regex_match(matched, m, std::regex("\033\\[0;37m\033\\[40m\033\\[(\\d+);(\\d+)H([A-Z][A-Z ]*) "));
+  std::regex_match(matched(), m, std::regex("\033\\[0;37m\033\\[40m\033\\[(\\d+);(\\d+)H([A-Z][A-Z ]*) "));
   ASSERT_EQ(m.size(), 4u);
   std::string word = m[3].str();
   EXPECT_EQ(std::stoi(m[2].str()) + static_cast<int>(word.size()), 80) << word;

@@ -5,8 +5,8 @@
 set -euo pipefail
 BINDIR="$1"
 PROGRAM=keyfray
-# shellcheck source=../../platform/tests/tmux_lib.sh
-source "$(dirname "${BASH_SOURCE[0]}")/../../platform/tests/tmux_lib.sh"
+# shellcheck source=../../testing/tmux_lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../../testing/tmux_lib.sh"
 
 start() {  # start ARGS...
   session 80 25 \

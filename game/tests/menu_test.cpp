@@ -2,6 +2,7 @@
 #include <filesystem>
 
 #include "game/tests/game_fixture.h"
+#include "testing/case_name.h"
 
 namespace game_test {
 namespace {
@@ -36,7 +37,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(NavCase{"UpOnOneGivesSix", 1, kUp, 6}, NavCase{"DownOnSixWrapsToOne", 6, kDown + kDown + kDown, 3},
                       NavCase{"UpWalksBack", 1, kUp + kUp + kUp, 4}, NavCase{"DownWalksOn", 3, kDown, 4},
                       NavCase{"OtherKeysChangeNothing", 3, "x7 " + kLeft + "\033[C" + "\010", 3}),
-    [](const ::testing::TestParamInfo<NavCase>& p) { return std::string(p.param.name); });
+    testing_support::CaseName());
 
 TEST_F(GameTest, LocalFunctionKeyAndEscLeaveTheMenuAsItIs) {
   StartCaller();

@@ -2,7 +2,6 @@
 // EXITINFO.BBS is written before the program runs, the link is let go and
 // taken back, the directory restored, and the caller stays connected.
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,6 +11,7 @@
 
 #include "game/tests/game_fixture.h"
 #include "platform/terminal.h"
+#include "testing/pty.h"
 
 namespace game_test {
 namespace {
@@ -32,19 +32,14 @@ TEST_F(ShellTest, ComspecRunsOnTheTerminalWithTheDropFileWrittenFirst) {
             "exit 3\n");
   chmod((dir / "shell.sh").c_str(), 0755);
 
-  int master = posix_openpt(O_RDWR | O_NOCTTY);
-  ASSERT_GE(master, 0);
-  ASSERT_EQ(grantpt(master), 0);
-  ASSERT_EQ(unlockpt(master), 0);
-  const std::string slave = ptsname(master);
+  testing_support::Pty pty;
+  ASSERT_TRUE(pty.ok());
 
   pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
     // The sysop's terminal: a new session whose controlling terminal is the pty.
-    setsid();
-    int fd = open(slave.c_str(), O_RDWR);
-    if (fd < 0) _exit(20);
+    if (pty.BecomeControllingTerminal({}) < 0) _exit(20);
     setenv("TERM", "xterm", 1);
     setenv("COMSPEC", (dir / "shell.sh").c_str(), 1);
     if (!platform::AttachLocalTerminal()) _exit(21);
@@ -59,18 +54,10 @@ TEST_F(ShellTest, ComspecRunsOnTheTerminalWithTheDropFileWrittenFirst) {
     _exit(0);
   }
   // Take what the terminal shows until the door is done.
-  int status = 0;
-  for (int i = 0; i < 3000; ++i) {
-    pollfd p{master, POLLIN, 0};
-    if (poll(&p, 1, 10) > 0) {
-      char buf[4096];
-      if (read(master, buf, sizeof buf) <= 0) usleep(10'000);
-    }
-    if (waitpid(child, &status, WNOHANG) == child) break;
-  }
-  close(master);
-  ASSERT_TRUE(WIFEXITED(status)) << "door still running";
-  ASSERT_EQ(WEXITSTATUS(status), 0);
+  testing_support::Transcript screen(pty.master());
+  const int code = testing_support::WaitForExit(child, [&] { screen.Drain(); });
+  if (code == -1) kill(child, SIGKILL);
+  ASSERT_EQ(code, 0) << "-1: door still running";
 
   EXPECT_EQ(dir.Read("out/cwd"), dir / "work\n");  // the shell started in the door's directory
   doorkit::ExitInfoRecord written;

@@ -1,5 +1,6 @@
 // versus_round_test.cpp - calling the sysop, the two lanes and the result.
 #include "game/tests/game_fixture.h"
+#include "testing/case_name.h"
 
 namespace game_test {
 namespace {
@@ -98,7 +99,7 @@ TEST_P(LaneFinish, OnlyTheFinishedLaneGetsANewWord) {
 
 INSTANTIATE_TEST_SUITE_P(Lanes, LaneFinish,
                          ::testing::Values(FinishCase{"Sysop", true, 3, 41}, FinishCase{"Caller", false, 14, 39}),
-                         [](const ::testing::TestParamInfo<FinishCase>& p) { return std::string(p.param.name); });
+                         testing_support::CaseName());
 
 TEST_F(VersusTest, AStepIsTwoDelaysAtTheSpeedOfTheBetterScore) {
   Words("dog\r\n");

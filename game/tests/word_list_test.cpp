@@ -9,7 +9,7 @@
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/random.h"
-#include "platform/tests/temp_dir.h"
+#include "testing/temp_dir.h"
 
 namespace game {
 namespace {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "intro3d/renderer.h"
+#include "testing/case_name.h"
 
 namespace intro3d {
 namespace {
@@ -145,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {{50, 100, 101}, {51, 95, 106}, {52, 90, 111}}},
         FillCase{"CutAtRowZero", {5, -2, 5, 1, 8, 1, 8, 1}, {{0, 5, 8}, {1, 5, 9}}},
         FillCase{"CutAtRow199", {300, 198, 330, 198, 330, 400, 300, 400}, Rows(198, 199, 300, 319)}),
-    [](const testing::TestParamInfo<FillCase>& param) { return param.param.name; });
+    testing_support::CaseName());
 
 TEST(DrawSpan, WritesRightMinusLeftBytes) {
   Fixture fx;

@@ -15,7 +15,7 @@
 #include <thread>
 
 #include "platform/files.h"
-#include "platform/tests/temp_dir.h"
+#include "testing/temp_dir.h"
 
 using namespace platform;
 using testing_support::TempDir;

@@ -3,8 +3,6 @@
 // input, byte-exact output, hang-up.
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
-#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -15,6 +13,7 @@
 
 #include "platform/link.h"
 #include "platform/wait.h"
+#include "testing/pty.h"
 
 namespace platform {
 namespace {
@@ -36,14 +35,15 @@ std::string BackendName(const ::testing::TestParamInfo<Backend>& info) {
 class TerminalLink : public ::testing::TestWithParam<Backend> {
  protected:
   void SetUp() override {
-    ASSERT_EQ(::openpty(&master_, &slave_, nullptr, nullptr, nullptr), 0);
+    slave_ = pty_.OpenSlave();
+    ASSERT_GE(slave_, 0);
+    master_ = pty_.ReleaseMaster();
     ASSERT_EQ(tcgetattr(slave_, &original_), 0);
   }
   void TearDown() override {
     link_.reset();
     RestoreStdio();
     if (master_ >= 0) ::close(master_);
-    ::close(slave_);
   }
 
   void Open() {
@@ -109,6 +109,7 @@ class TerminalLink : public ::testing::TestWithParam<Backend> {
     return t;
   }
 
+  testing_support::Pty pty_;
   int master_ = -1, slave_ = -1;
   int savedIn_ = -1, savedOut_ = -1;
   termios original_{};
@@ -139,11 +140,9 @@ TEST_P(TerminalLink, RawWhileActiveAndModesRestoredOnDeactivate) {
 TEST_P(TerminalLink, KnowsWhichTerminalItRunsOn) {
   Open();
   EXPECT_TRUE(link_->UsesTerminalOf(slave_));
-  int otherMaster, otherSlave;
-  ASSERT_EQ(::openpty(&otherMaster, &otherSlave, nullptr, nullptr, nullptr), 0);
-  EXPECT_FALSE(link_->UsesTerminalOf(otherSlave));
-  ::close(otherMaster);
-  ::close(otherSlave);
+  testing_support::Pty other;
+  ASSERT_GE(other.OpenSlave(), 0);
+  EXPECT_FALSE(link_->UsesTerminalOf(other.OpenSlave()));
 }
 
 TEST_P(TerminalLink, KeysArriveAsTypedWithoutWaitingForALine) {
@@ -215,9 +214,8 @@ INSTANTIATE_TEST_SUITE_P(Pty, TerminalLink,
 // A door whose controlling terminal hangs up gets SIGHUP; the link takes it as
 // the carrier going (the door ends its session itself) instead of dying.
 TEST(ControllingTerminalLink, HangUpSignalIsCarrierLossNotDeath) {
-  int master = -1, slave = -1;
-  ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-  std::string name = ::ttyname(slave);
+  testing_support::Pty pty;
+  ASSERT_GE(pty.OpenSlave(), 0);
   int ready[2];
   ASSERT_EQ(::pipe(ready), 0);
   pid_t child = ::fork();
@@ -225,10 +223,8 @@ TEST(ControllingTerminalLink, HangUpSignalIsCarrierLossNotDeath) {
   if (child == 0) {
     // A session of its own with the pty as controlling terminal, as a door
     // started on a board's pty has.
-    ::close(master);
-    ::setsid();
-    int tty = ::open(name.c_str(), O_RDWR);
-    if (tty < 0 || ::ioctl(tty, TIOCSCTTY, 0) != 0) ::_exit(3);
+    const int tty = pty.BecomeControllingTerminal({});
+    if (tty < 0) ::_exit(3);
     std::unique_ptr<Link> link = OpenLink("fd:" + std::to_string(tty), nullptr);
     if (!link || !link->Activate()) ::_exit(4);
     if (::write(ready[1], "r", 1) != 1) ::_exit(5);
@@ -239,14 +235,13 @@ TEST(ControllingTerminalLink, HangUpSignalIsCarrierLossNotDeath) {
   ::close(ready[1]);
   char c;
   ASSERT_EQ(::read(ready[0], &c, 1), 1);
-  ::close(master);  // the caller hangs up
+  ::close(pty.ReleaseMaster());  // the caller hangs up
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_FALSE(WIFSIGNALED(status)) << "killed by signal " << WTERMSIG(status);
   EXPECT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
   ::close(ready[0]);
-  ::close(slave);
 }
 
 }  // namespace

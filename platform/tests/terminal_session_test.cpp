@@ -4,7 +4,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -19,6 +18,7 @@
 #include "platform/process.h"
 #include "platform/terminal.h"
 #include "platform/textscreen.h"
+#include "testing/pty.h"
 
 using namespace platform;
 
@@ -42,12 +42,11 @@ void WriteRow(int row, const std::string& text, std::uint8_t attr = 0x07) {
 PtyRun RunInPty(const std::function<int()>& child, int cols = 80, int rows = 25, const std::string& ready = "",
                 const std::string& input = "") {
   PtyRun run;
-  winsize ws{};
-  ws.ws_col = static_cast<unsigned short>(cols);
-  ws.ws_row = static_cast<unsigned short>(rows);
-  int master = -1;
-  pid_t pid = forkpty(&master, nullptr, nullptr, &ws);
+  testing_support::Pty pty(cols, rows);
+  EXPECT_TRUE(pty.ok());
+  pid_t pid = fork();
   if (pid == 0) {
+    if (pty.BecomeControllingTerminal() < 0) _exit(97);
     setenv("TERM", "xterm-256color", 1);
     setenv("LC_ALL", "C.UTF-8", 1);
     int code = 99;
@@ -60,38 +59,35 @@ PtyRun RunInPty(const std::function<int()>& child, int cols = 80, int rows = 25,
   }
   EXPECT_GT(pid, 0);
   if (pid <= 0) return run;
+  testing_support::Transcript output(pty.master());
   bool typed = input.empty();
-  for (;;) {
-    pollfd p{master, POLLIN, 0};
-    // A guard against a hung child only; no outcome depends on this time.
-    if (::poll(&p, 1, 20000) <= 0) {
-      ADD_FAILURE() << "child hangs; output so far: " << run.output;
-      kill(pid, SIGKILL);
-      break;
-    }
-    char buf[4096];
-    ssize_t n = ::read(master, buf, sizeof buf);
-    if (n <= 0) break;  // EIO: the child has closed the terminal
-    run.output.append(buf, static_cast<std::size_t>(n));
-    if (!typed && run.output.find(ready) != std::string::npos) {
+  while (output.WaitForMore()) {
+    if (!typed && output.all().find(ready) != std::string::npos) {
       typed = true;
-      ssize_t w = ::write(master, input.data(), input.size());
+      ssize_t w = ::write(pty.master(), input.data(), input.size());
       EXPECT_EQ(w, static_cast<ssize_t>(input.size()));
     }
     // Read the terminal modes while the child still holds the slave open.
-    ::tcgetattr(master, &run.after);
+    ::tcgetattr(pty.master(), &run.after);
+  }
+  if (!output.ended()) {
+    ADD_FAILURE() << "child hangs; output so far: " << output.all();
+    kill(pid, SIGKILL);
   }
   ::waitpid(pid, &run.status, 0);
-  ::tcgetattr(master, &run.after);
-  ::close(master);
+  ::tcgetattr(pty.master(), &run.after);
+  run.output = output.all();
   return run;
 }
 
 bool Cooked(const termios& t) { return (t.c_lflag & ICANON) && (t.c_lflag & ECHO); }
 
-TEST(TerminalSession, DrawsTheScreenAndPrintsTheLastRowsOnDetach) {
+TEST(TerminalSession, DrawsTheScreenAndPrintsTheFinalTextOnDetach) {
   PtyRun run = RunInPty([] {
-    if (!AttachLocalTerminal()) return 1;
+    TerminalOptions options;
+    // The program's last words, made from the screen as detach leaves it.
+    options.finalText = [](const TextScreen& screen) { return screen.RowText(12).substr(0, 13) + "\n"; };
+    if (!AttachLocalTerminal(options)) return 1;
     LocalScreen().SetCell(1, 1, Cell{0xC9, 0x1F});  // a double-line corner, white on blue
     WriteRow(12, "Carrier lost.", 0x0C);
     LocalScreen().Beep();
@@ -104,7 +100,7 @@ TEST(TerminalSession, DrawsTheScreenAndPrintsTheLastRowsOnDetach) {
   EXPECT_NE(run.output.find("\xE2\x95\x94"), std::string::npos) << "the corner shows as U+2554";
   EXPECT_NE(run.output.find("Carrier lost."), std::string::npos);
   EXPECT_NE(run.output.find('\a'), std::string::npos) << "the beep rings the bell";
-  // After leaving curses, the message is printed again as plain text at the end.
+  // After leaving curses, the final text is printed in the terminal's normal mode, at the end.
   EXPECT_NE(run.output.rfind("Carrier lost.\r\n"), std::string::npos);
   EXPECT_EQ(run.output.substr(run.output.size() - 15), "Carrier lost.\r\n");
 }
@@ -266,21 +262,6 @@ TEST(TerminalSession, NoControllingTerminalMeansHeadless) {
   waitpid(pid, &status, 0);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
-}
-
-TEST(FinalScreenText, IsTheLastBlockOfNonBlankRows) {
-  TextScreen s;
-  auto put = [&](int row, const std::string& text) {
-    for (std::size_t i = 0; i < text.size(); ++i)
-      s.SetCell(static_cast<int>(i) + 1, row, Cell{static_cast<std::uint8_t>(text[i]), 7});
-  };
-  EXPECT_EQ(FinalScreenText(s, 8), "");
-  put(2, "menu");
-  put(20, "Runtime error 204");
-  put(21, "at 0000:1234 \xB0");
-  EXPECT_EQ(FinalScreenText(s, 8), "Runtime error 204\nat 0000:1234 \xE2\x96\x91\n");
-  EXPECT_EQ(FinalScreenText(s, 1), "at 0000:1234 \xE2\x96\x91\n");
-  EXPECT_EQ(FinalScreenText(s, 0), "");
 }
 
 }  // namespace

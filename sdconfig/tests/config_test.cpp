@@ -11,16 +11,17 @@
 #include <string>
 #include <vector>
 
-#include "platform/tests/temp_dir.h"
+#include "testing/temp_dir.h"
 #include "platform/textscreen.h"
 #include "sdconfig/config.h"
 #include "sdconfig/form.h"
 #include "sdconfig/sdconfig.h"
-#include "sdconfig/tests/case_name.h"
+#include "testing/case_name.h"
 #include "sdconfig/tests/test_keys.h"
 
 using namespace sdconfig;
 using namespace sdconfig_test;
+using testing_support::CaseName;
 using testing_support::ScopedCwd;
 using testing_support::TempDir;
 namespace sc = platform::scan;

@@ -6,11 +6,12 @@
 
 #include "platform/textscreen.h"
 #include "sdconfig/form.h"
-#include "sdconfig/tests/case_name.h"
+#include "testing/case_name.h"
 #include "sdconfig/tests/test_keys.h"
 
 using namespace sdconfig;
 using namespace sdconfig_test;
+using testing_support::CaseName;
 namespace sc = platform::scan;
 
 namespace {

@@ -4,8 +4,8 @@
 set -euo pipefail
 BIN="$1"
 PROGRAM=sdconfig
-# shellcheck source=../../platform/tests/tmux_lib.sh
-source "$(dirname "${BASH_SOURCE[0]}")/../../platform/tests/tmux_lib.sh"
+# shellcheck source=../../testing/tmux_lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../../testing/tmux_lib.sh"
 
 start() {  # start COLS ROWS
   session "$1" "$2" "cd '$DIR/work' && env LANG=C.UTF-8 '$BIN'; echo \$? > '$DIR/exit'; echo SHELL-AGAIN; sleep 60"
