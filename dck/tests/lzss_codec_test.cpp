@@ -2,8 +2,9 @@
 // and round trips that agree byte for byte with the plain reference coder.
 #include <gtest/gtest.h>
 
-#include "dck/bench/lzss_reference.h"
-#include "dck/tests/lzss_helpers.h"
+#include "dck/testing/codec_run.h"
+#include "dck/testing/lzss_reference.h"
+#include "dck/testing/samples.h"
 
 using namespace dck;
 using namespace dck::testing;
