@@ -29,6 +29,18 @@ inline std::uint64_t BigEndian64(std::uint64_t v) {
   }
 }
 
+// The branch-free choices of the tree walk and the deletion. On x86-64 they
+// are inline asm (cmov): from the plain forms in the #else branches the
+// compiler makes branches again, and the trees' data mispredicts them.
+// Measured with lzss_benchmark (g++ 12 -O3, 3 MB of text, HTML, binary and
+// random input, medians of 7 alternating runs), encoding takes this much
+// longer with the plain form of:
+//   all four helpers     +41% to +57%
+//   TakeRightWhenAbove   +31% to +47%  (the walk's common step)
+//   KeepShorter          +7% to +14%
+//   Select               +6% to +15%
+//   TakeRight            +2% to +8%    (the walk's step after a long match)
+
 // a when condition holds, else b, without a branch: for choices that go
 // either way about as often, where a guess would be wrong half the time.
 inline int Select(bool condition, int a, int b) {
