@@ -1,14 +1,15 @@
-// lzss_benchmark.cpp - encode and decode speed of the codec against the plain
-// byte-at-a-time reference coder, on text, HTML, binary and random input.
+// lzss_benchmark.cpp - encode and decode speed of the codec, with each of its
+// two decoders, against the plain byte-at-a-time reference coder, on text,
+// HTML, binary and random input. Every run checks its bytes.
 #include <benchmark/benchmark.h>
 
-#include <cstring>
 #include <map>
 #include <stdexcept>
 #include <string>
 
-#include "dck/bench/lzss_reference.h"
-#include "dck/tests/lzss_helpers.h"
+#include "dck/testing/codec_run.h"
+#include "dck/testing/lzss_reference.h"
+#include "dck/testing/samples.h"
 
 namespace {
 
@@ -36,43 +37,25 @@ const std::string& Packed(int kind) {
   return s;
 }
 
-// Runs the fast codec over input into out, whose capacity is kept between runs
-// so that neither side of the comparison pays for growing the result.
-void RunInto(bool encode, std::string_view input, std::string& out) {
-  out.clear();
-  std::size_t pos = 0;
-  dck::LzssReadFn read = [&](std::uint8_t* buffer, std::uint16_t& count) {
-    std::size_t n = std::min<std::size_t>(dck::kLzssBlockSize, input.size() - pos);
-    std::memcpy(buffer, input.data() + pos, n);
-    pos += n;
-    count = static_cast<std::uint16_t>(n);
-  };
-  dck::LzssWriteFn write = [&](const std::uint8_t* buffer, std::uint16_t count, std::uint16_t& result) {
-    out.append(reinterpret_cast<const char*>(buffer), count);
-    result = count;
-  };
-  if (encode) {
-    dck::LzssEncode(read, write);
-  } else {
-    dck::LzssDecode(read, write);
-  }
-}
-
 void Label(benchmark::State& state, int kind) {
   static const char* names[] = {"text", "html", "binary", "random"};
   state.SetLabel(names[kind]);
 }
 
+void StartCodec() {
+  if (!dck::LzssStartup()) throw std::runtime_error("no memory for the codec");
+}
+
 void BM_EncodeFast(benchmark::State& state) {
   const int kind = static_cast<int>(state.range(0));
   const std::string& input = Input(kind);
-  dck::LzssStartup();
-  std::string out;
+  StartCodec();
+  dck::testing::Coded out;
   for (auto _ : state) {
-    RunInto(true, input, out);
-    benchmark::DoNotOptimize(out.data());
+    dck::testing::RunCodecInto(true, input, out);
+    benchmark::DoNotOptimize(out.bytes.data());
   }
-  if (out != Packed(kind)) throw std::runtime_error("fast encoder disagrees with the reference");
+  if (out.bytes != Packed(kind)) throw std::runtime_error("fast encoder disagrees with the reference");
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * input.size()));
   Label(state, kind);
 }
@@ -89,19 +72,30 @@ void BM_EncodeReference(benchmark::State& state) {
   Label(state, kind);
 }
 
-void BM_DecodeFast(benchmark::State& state) {
+// portable: the portable decoder; else the SSSE3 one (where the processor
+// has it, else the benchmark is skipped).
+void Decode(benchmark::State& state, bool portable) {
   const int kind = static_cast<int>(state.range(0));
   const std::string& packed = Packed(kind);
-  dck::LzssStartup();
-  std::string out;
-  for (auto _ : state) {
-    RunInto(false, packed, out);
-    benchmark::DoNotOptimize(out.data());
+  if (!portable && !dck::LzssFastDecoderAvailable()) {
+    state.SkipWithError("the processor lacks SSSE3 or POPCNT");
+    return;
   }
-  if (out != Input(kind)) throw std::runtime_error("fast decoder disagrees with the input");
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * out.size()));
+  StartCodec();
+  dck::LzssUsePortableDecoderForTesting(portable);
+  dck::testing::Coded out;
+  for (auto _ : state) {
+    dck::testing::RunCodecInto(false, packed, out);
+    benchmark::DoNotOptimize(out.bytes.data());
+  }
+  dck::LzssUsePortableDecoderForTesting(false);
+  if (out.bytes != Input(kind)) throw std::runtime_error("decoder disagrees with the input");
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * out.bytes.size()));
   Label(state, kind);
 }
+
+void BM_DecodeSsse3(benchmark::State& state) { Decode(state, false); }
+void BM_DecodePortable(benchmark::State& state) { Decode(state, true); }
 
 void BM_DecodeReference(benchmark::State& state) {
   const int kind = static_cast<int>(state.range(0));
@@ -119,5 +113,6 @@ void BM_DecodeReference(benchmark::State& state) {
 
 BENCHMARK(BM_EncodeFast)->DenseRange(kText, kRandom)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EncodeReference)->DenseRange(kText, kRandom)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DecodeFast)->DenseRange(kText, kRandom)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeSsse3)->DenseRange(kText, kRandom)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodePortable)->DenseRange(kText, kRandom)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeReference)->DenseRange(kText, kRandom)->Unit(benchmark::kMillisecond);

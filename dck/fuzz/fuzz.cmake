@@ -19,7 +19,7 @@ endif()
 
 set(DCK_FUZZ_DIR ${CMAKE_BINARY_DIR}/fuzz)
 file(GLOB DCK_FUZZ_HEADERS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/dck/*.h ${PROJECT_SOURCE_DIR}/dck/lzss/*.h
-     ${PROJECT_SOURCE_DIR}/dck/bench/*.h ${PROJECT_SOURCE_DIR}/common/*.h)
+     ${PROJECT_SOURCE_DIR}/dck/testing/*.h ${PROJECT_SOURCE_DIR}/common/*.h)
 
 # dck_fuzz_target(name "options" sources...): builds fuzz/name; its test runs
 # it from seed 1 with the libFuzzer options given (a fixed -runs count).
@@ -47,8 +47,8 @@ endfunction()
 
 # Long inputs from the start, so decoded output crosses the 8192-byte blocks.
 dck_fuzz_target(lzss_decode_fuzz "-runs=2500 -max_len=2000 -len_control=0"
-  dck/fuzz/lzss_decode_fuzz.cpp dck/lzss/lzss.cpp dck/bench/lzss_reference.cpp)
+  dck/fuzz/lzss_decode_fuzz.cpp ${DCK_LZSS_SOURCES} dck/testing/lzss_reference.cpp)
 dck_fuzz_target(archive_reader_fuzz "-runs=150000 -max_len=20000"
-  dck/fuzz/archive_reader_fuzz.cpp dck/archive.cpp dck/lzss/lzss.cpp common/shortstring.cpp)
+  dck/fuzz/archive_reader_fuzz.cpp dck/archive.cpp ${DCK_LZSS_SOURCES} common/shortstring.cpp)
 dck_fuzz_target(page_index_fuzz "-runs=80000 -max_len=4000"
   dck/fuzz/page_index_fuzz.cpp dck/page_index.cpp dck/archive.cpp common/shortstring.cpp common/dostext.cpp)

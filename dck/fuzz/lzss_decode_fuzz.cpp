@@ -1,38 +1,24 @@
-// lzss_decode_fuzz.cpp - any byte sequence decodes, with both decoders, to the
-// same bytes as the plain reference decoder; re-encoding what came out
-// round-trips.
+// lzss_decode_fuzz.cpp - any byte sequence decodes, with both decoders and
+// whole or short input blocks, to the same bytes as the plain reference
+// decoder; re-encoding what came out round-trips.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
-#include "dck/bench/lzss_reference.h"
 #include "dck/lzss/lzss.h"
+#include "dck/testing/codec_run.h"
+#include "dck/testing/lzss_reference.h"
 
 namespace {
 
-std::string Run(bool encode, const std::string& input) {
-  std::string out;
-  std::size_t pos = 0;
-  dck::LzssReadFn read = [&](std::uint8_t* buffer, std::uint16_t& count) {
-    // Short blocks now and then, to cross block edges at odd places.
-    std::size_t n = std::min<std::size_t>(input.size() - pos, pos % 3 == 0 ? dck::kLzssBlockSize : 1000);
-    std::memcpy(buffer, input.data() + pos, n);
-    pos += n;
-    count = static_cast<std::uint16_t>(n);
-  };
-  dck::LzssWriteFn write = [&](const std::uint8_t* buffer, std::uint16_t count, std::uint16_t& result) {
+// Both directions check every write's size.
+std::string Run(bool encode, const std::string& input, std::size_t blockSize = dck::kLzssBlockSize) {
+  const dck::testing::Coded out = dck::testing::RunCodec(encode, input, blockSize);
+  for (auto count : out.writeCounts) {
     if (count > dck::kLzssBlockSize) std::abort();
-    out.append(reinterpret_cast<const char*>(buffer), count);
-    result = count;
-  };
-  if (encode) {
-    dck::LzssEncode(read, write);
-  } else {
-    dck::LzssDecode(read, write);
   }
-  return out;
+  return out.bytes;
 }
 
 }  // namespace
@@ -43,13 +29,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string input(reinterpret_cast<const char*>(data), size);
   const std::string plain = Run(false, input);
   if (plain != dck::reference::Decode(input)) std::abort();
+  // The portable decoder, fed short blocks that end at odd places.
   dck::LzssUsePortableDecoderForTesting(true);
-  const bool portableAgrees = Run(false, input) == plain;
+  const bool portableAgrees = Run(false, input, 1000) == plain;
   dck::LzssUsePortableDecoderForTesting(false);
   if (!portableAgrees) std::abort();
   if (plain.size() < 4096) {  // re-encoding is the slow part: keep it to short outputs
     const std::string packed = Run(true, plain);
-    if (Run(false, packed) != plain) std::abort();
+    if (Run(false, packed, 1000) != plain) std::abort();
     if (packed != dck::reference::Encode(plain)) std::abort();
   }
   return 0;

@@ -43,5 +43,7 @@ void LzssFailStartupForTesting(bool fail);
 // the instructions (SSSE3, POPCNT) of the faster one; false goes back to the
 // faster one where it can run.
 void LzssUsePortableDecoderForTesting(bool portable);
+// For tests and the benchmark: whether the processor runs the faster decoder.
+bool LzssFastDecoderAvailable();
 
 }  // namespace dck

@@ -4,58 +4,15 @@
 #include <cstring>
 
 #include "dck/archive.h"
-#include "dck/tests/lzss_helpers.h"
+#include "dck/tests/dck_fixtures.h"
 
 using namespace dck;
+using dck::testing::MakeArchive;
+using dck::testing::ReadArchive;
 
 namespace {
 
 std::string Str(std::span<const std::uint8_t> bytes) { return std::string(bytes.begin(), bytes.end()); }
-
-// Reads every entry of an archive held in memory, decoding each one.
-struct ReadBack {
-  std::optional<PageArchiveHeader> header;
-  std::vector<std::pair<std::string, std::string>> files;  // name, contents
-  bool cutShort = false;
-};
-
-ReadBack ReadArchive(const std::string& archive) {
-  std::size_t pos = 0;
-  PageArchiveReader reader([&](std::uint8_t* buffer, std::size_t n) {
-    std::size_t k = std::min(n, archive.size() - pos);
-    std::memcpy(buffer, archive.data() + pos, k);
-    pos += k;
-    return k;
-  });
-  ReadBack out;
-  out.header = reader.ReadHeader();
-  if (!out.header) return out;
-  EXPECT_TRUE(LzssStartup());
-  while (auto entry = reader.NextEntry()) {
-    std::string contents;
-    LzssDecode([&](std::uint8_t* b, std::uint16_t& c) { reader.ReadData(b, c); },
-               [&](const std::uint8_t* b, std::uint16_t c, std::uint16_t& r) {
-                 contents.append(reinterpret_cast<const char*>(b), c);
-                 r = c;
-               });
-    out.files.emplace_back(entry->name.str(), contents);
-  }
-  out.cutShort = reader.cutShort();
-  LzssShutdown();
-  return out;
-}
-
-std::string Archive(const PageArchiveHeader& header, const std::vector<std::pair<std::string, std::string>>& files) {
-  std::string out = Str(EncodeHeader(header));
-  EXPECT_TRUE(LzssStartup());
-  for (const auto& [name, data] : files) {
-    std::string packed = dck::testing::Encode(data);
-    out += Str(EncodeEntry({name, static_cast<std::int32_t>(packed.size())}));
-    out += packed;
-  }
-  LzssShutdown();
-  return out;
-}
 
 TEST(ArchiveLayout, HeaderFieldsSitAtTheirOffsets) {
   PageArchiveHeader header{"MYPAGES1", "A page about modems", 30, 12, 2026};
@@ -89,10 +46,10 @@ TEST(ArchiveLayout, EntryIsNameFieldThenSignedSize) {
 
 TEST(ArchiveLayout, SmallArchivesHaveTheirExactSizes) {
   PageArchiveHeader header{"PAGE", "x", 1, 2, 2026};
-  std::string empty = Archive(header, {{"EMPTY.TXT", ""}});
+  std::string empty = MakeArchive(header, {{"EMPTY.TXT", ""}});
   EXPECT_EQ(empty.size(), 185u);
   EXPECT_EQ(empty.substr(168 + 13), std::string(4, '\0'));
-  std::string one = Archive(header, {{"A.TXT", "A"}});
+  std::string one = MakeArchive(header, {{"A.TXT", "A"}});
   EXPECT_EQ(one.size(), 187u);
   EXPECT_EQ(one.substr(185), "\x01\x41");
   auto back = ReadArchive(one);
@@ -114,7 +71,7 @@ TEST(ArchiveLayout, RecognitionNeeds168BytesStarting0001) {
 TEST(ArchiveLayout, TruncatedArchivesKeepWhatIsComplete) {
   PageArchiveHeader header{"PAGE", "x", 1, 2, 2026};
   std::string text = dck::testing::SampleText(3000);
-  std::string whole = Archive(header, {{"A.HTM", text}, {"B.HTM", "second"}});
+  std::string whole = MakeArchive(header, {{"A.HTM", text}, {"B.HTM", "second"}});
   // Cut inside the second entry's 17 bytes: only the first file.
   ASSERT_TRUE(LzssStartup());
   std::size_t secondEntry = whole.size() - 17 - dck::testing::Encode("second").size();

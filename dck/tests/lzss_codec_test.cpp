@@ -2,19 +2,21 @@
 // and round trips that agree byte for byte with the plain reference coder.
 #include <gtest/gtest.h>
 
-#include "dck/bench/lzss_reference.h"
-#include "dck/tests/lzss_helpers.h"
+#include "dck/testing/codec_run.h"
+#include "dck/testing/lzss_reference.h"
+#include "dck/testing/samples.h"
 
 using namespace dck;
 using namespace dck::testing;
 
 namespace {
 
-// Every case runs with both decoders: the SSSE3 one (where the processor
-// has it) and the portable one.
+// Every case runs with both decoders: the SSSE3 one (skipped where the
+// processor lacks it) and the portable one.
 class LzssTest : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
+    if (!GetParam() && !LzssFastDecoderAvailable()) GTEST_SKIP() << "the processor lacks SSSE3 or POPCNT";
     LzssUsePortableDecoderForTesting(GetParam());
     ASSERT_TRUE(LzssStartup());
   }
@@ -25,7 +27,7 @@ class LzssTest : public ::testing::TestWithParam<bool> {
 };
 
 INSTANTIATE_TEST_SUITE_P(Decoders, LzssTest, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& decoder) { return decoder.param ? "Portable" : "Fast"; });
+                         [](const ::testing::TestParamInfo<bool>& decoder) { return decoder.param ? "Portable" : "Ssse3"; });
 
 struct StreamCase {
   const char* what;

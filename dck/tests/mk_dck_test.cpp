@@ -23,37 +23,6 @@ namespace {
 const std::string kTitle = "Sitedeck packager v0.1\341\n\n";
 const std::string kPrompts = "enter directory to pack: (\".\" for current): \ndomain [8]: \nDescription [50]: \n\n";
 
-struct Unpacked {
-  std::optional<PageArchiveHeader> header;
-  std::vector<std::pair<std::string, std::string>> files;
-  std::vector<std::int32_t> sizes;
-};
-
-Unpacked ReadArchive(const std::string& bytes) {
-  std::size_t pos = 0;
-  PageArchiveReader reader([&](std::uint8_t* buffer, std::size_t n) {
-    std::size_t k = std::min(n, bytes.size() - pos);
-    std::memcpy(buffer, bytes.data() + pos, k);
-    pos += k;
-    return k;
-  });
-  Unpacked out;
-  out.header = reader.ReadHeader();
-  LzssStartup();
-  while (auto entry = reader.NextEntry()) {
-    std::string data;
-    LzssDecode([&](std::uint8_t* b, std::uint16_t& c) { reader.ReadData(b, c); },
-               [&](const std::uint8_t* b, std::uint16_t c, std::uint16_t& r) {
-                 data.append(reinterpret_cast<const char*>(b), c);
-                 r = c;
-               });
-    out.files.emplace_back(entry->name.str(), data);
-    out.sizes.push_back(entry->packedSize);
-  }
-  LzssShutdown();
-  return out;
-}
-
 class MkDckTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -81,7 +50,7 @@ TEST_F(MkDckTest, PacksEveryFileOfTheDirectoryIntoTheArchive) {
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.output, kTitle + kPrompts + "files found: 3\n\ndck-file written \"mypage.dck\", ready to be uploaded to Sitedeck.\n");
   ASSERT_TRUE(root_.Exists("work/MYPAGE.dck"));
-  Unpacked archive = ReadArchive(root_.Read("work/MYPAGE.dck"));
+  ReadBack archive = ReadArchive(root_.Read("work/MYPAGE.dck"));
   ASSERT_TRUE(archive.header);
   EXPECT_EQ(archive.header->domain, "MYPAGE");
   EXPECT_EQ(archive.header->description, "Modem stories and more");
@@ -178,7 +147,7 @@ TEST_F(MkDckTest, NamesTheLayoutCannotCarryAreSkippedWithAMessage) {
   ToolRun run = Pack(root_ / "pages" + "\nMYPAGE\nx\n");
   EXPECT_NE(run.output.find("- skipping a-long-file-name.html: names are at most 12 characters\nfiles found: 3\n"),
             std::string::npos);
-  Unpacked archive = ReadArchive(root_.Read("work/MYPAGE.dck"));
+  ReadBack archive = ReadArchive(root_.Read("work/MYPAGE.dck"));
   EXPECT_EQ(archive.files.size(), 3u);  // the count printed is the entries written
 }
 
@@ -213,7 +182,7 @@ TEST_F(MkDckTest, WithoutCodecWorkAreasEveryEntryIsEmpty) {
   ToolRun run = Pack(root_ / "pages" + "\nMYPAGE\nx\n");
   LzssFailStartupForTesting(false);
   EXPECT_EQ(run.exitCode, 0);
-  Unpacked archive = ReadArchive(root_.Read("work/MYPAGE.dck"));
+  ReadBack archive = ReadArchive(root_.Read("work/MYPAGE.dck"));
   EXPECT_EQ(archive.sizes, (std::vector<std::int32_t>{0, 0, 0}));
   EXPECT_EQ(root_.Read("work/MYPAGE.dck").size(), 168u + 3 * 17);
 }

@@ -1,56 +1,13 @@
-// lzss_helpers.h - whole-buffer encode/decode through the codec's callbacks, for tests.
+// samples.h - sample inputs of the kinds a web page holds (text, HTML,
+// binary records, random bytes), each made from a fixed seed, for the
+// codec's and the archive tools' tests and the codec's benchmark.
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <random>
 #include <string>
-#include <string_view>
-#include <vector>
-
-#include "dck/lzss/lzss.h"
 
 namespace dck::testing {
-
-struct Coded {
-  std::string bytes;
-  std::vector<std::uint16_t> writeCounts;  // count of every write call, in order
-  int readCalls = 0;
-};
-
-// Feeds input in blocks of at most blockSize bytes (to try short reads too).
-inline Coded RunCodec(bool encode, std::string_view input, std::size_t blockSize = kLzssBlockSize) {
-  Coded out;
-  std::size_t pos = 0;
-  LzssReadFn read = [&](std::uint8_t* buffer, std::uint16_t& count) {
-    ++out.readCalls;
-    std::size_t n = std::min(blockSize, input.size() - pos);
-    std::memcpy(buffer, input.data() + pos, n);
-    pos += n;
-    count = static_cast<std::uint16_t>(n);
-  };
-  LzssWriteFn write = [&](const std::uint8_t* buffer, std::uint16_t count, std::uint16_t& result) {
-    out.writeCounts.push_back(count);
-    out.bytes.append(reinterpret_cast<const char*>(buffer), count);
-    result = count;
-  };
-  if (encode) {
-    LzssEncode(read, write);
-  } else {
-    LzssDecode(read, write);
-  }
-  return out;
-}
-
-inline std::string Encode(std::string_view input) { return RunCodec(true, input).bytes; }
-inline std::string Decode(std::string_view input) { return RunCodec(false, input).bytes; }
-
-inline std::string Bytes(std::initializer_list<int> values) {
-  std::string s;
-  for (int v : values) s.push_back(static_cast<char>(v));
-  return s;
-}
 
 // Sample inputs of the kinds a web page holds, made from a fixed seed.
 inline std::string SampleText(std::size_t size, unsigned seed = 1) {

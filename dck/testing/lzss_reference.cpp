@@ -1,5 +1,5 @@
 // lzss_reference.cpp - the classic tree coder, one byte and one compare at a time.
-#include "dck/bench/lzss_reference.h"
+#include "dck/testing/lzss_reference.h"
 
 #include <cstring>
 #include <algorithm>
