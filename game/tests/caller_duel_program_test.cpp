@@ -19,7 +19,7 @@
 #include "doorkit/exitinfo.h"
 #include "game/game.h"
 #include "platform/local_socket.h"
-#include "platform/tests/temp_dir.h"
+#include "testing/temp_dir.h"
 #include "platform/textscreen.h"
 
 namespace {

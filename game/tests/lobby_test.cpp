@@ -13,7 +13,7 @@
 #include "platform/files.h"
 #include "platform/link.h"
 #include "platform/local_socket.h"
-#include "platform/tests/temp_dir.h"
+#include "testing/temp_dir.h"
 
 namespace {
 

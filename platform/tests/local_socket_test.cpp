@@ -12,7 +12,7 @@
 
 #include <filesystem>
 
-#include "platform/tests/temp_dir.h"
+#include "testing/temp_dir.h"
 
 namespace {
 
