@@ -23,7 +23,6 @@ add_custom_command(
 add_library(platform_vga STATIC
   ${CMAKE_CURRENT_LIST_DIR}/vga.cpp
   ${CMAKE_CURRENT_LIST_DIR}/vga_sdl.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/vga_program.cpp
   ${VGA_GENERATED}/standard_font.cpp)
 target_include_directories(platform_vga PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(platform_vga PUBLIC platform_core platform_png PRIVATE PkgConfig::SDL2)

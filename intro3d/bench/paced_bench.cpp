@@ -8,7 +8,6 @@
 #include <string>
 
 #include "intro3d/intro.h"
-#include "intro3d/vga_device.h"
 #include "platform/clock.h"
 #include "platform/vga.h"
 
@@ -39,8 +38,7 @@ void PacedIntro(benchmark::State& st, bool window) {
     platform::VgaQueueScanCode(startUs + 5'000'000, 0x01);  // Esc make
     platform::VgaQueueScanCode(startUs + 5'100'000, 0x81);  // Esc break
     const double cpuStart = CpuSeconds();
-    intro3d::VgaIntroDevice device;
-    intro3d::RunIntro(device, intro3d::IntroOptions{});
+    intro3d::RunIntro(intro3d::IntroOptions{});
     const double cpuS = CpuSeconds() - cpuStart;
     const double wallS = static_cast<double>(platform::GetClock().MonotonicUs() - startUs) / 1e6;
     st.counters["cpu_percent_of_one_core"] = 100.0 * cpuS / wallS;
