@@ -34,5 +34,6 @@ if(BBSPACK_TESTS)
     ${CMAKE_CURRENT_LIST_DIR}/tests/vga_compose_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/vga_keyboard_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/vga_window_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/png_test.cpp
     LIBS platform_vga PkgConfig::SDL2)
 endif()
