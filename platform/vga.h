@@ -154,7 +154,8 @@ std::span<const std::uint8_t> StandardFont();
 // Bytes from the keyboard (set 1 scan codes: make below 0x80, break = make |
 // 0x80, 0xE0 before the grey keys) arrive one at a time at port 0x60; for
 // each the keyboard interrupt handler runs. The default handler (the BIOS)
-// acknowledges the byte and puts make codes into the BIOS key buffer.
+// acknowledges the byte and puts make codes into the BIOS key buffer, which
+// is the PC's one key buffer, LocalKeyboard() of platform/keyboard.h.
 using KeyboardHandler = std::function<void()>;
 // Interrupt vector 9: read it (to restore it later) and install a handler.
 // A handler reads the byte from port 0x60 itself; it runs from inside the

@@ -6,14 +6,10 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
-#include <unistd.h>
 #include <string>
 #include <vector>
 
 #include "platform/clock.h"
-#include "platform/process.h"
 #include "platform/vga.h"
 
 using namespace platform;
