@@ -250,12 +250,7 @@ void DrawLevelBars() {
 }
 
 void KeyboardInterrupt() {
-  using platform::port::kKeyboardControl;
-  gKeyState = platform::PortIn(kKeyboardData);
-  std::uint8_t control = platform::PortIn(kKeyboardControl);
-  platform::PortOut(kKeyboardControl, static_cast<std::uint8_t>(control | platform::kKeyboardAcknowledge));
-  platform::PortOut(kKeyboardControl, control);
-  platform::PortOut(platform::port::kPicCommand, platform::kEndOfInterrupt);
+  gKeyState = platform::ReadKeyboardByte();
 }
 
 void KeyLoop(std::int16_t lineCount) {

@@ -765,13 +765,18 @@ KeyboardHandler GetKeyboardVector() { return Dev().keyboardVector; }
 void SetKeyboardVector(KeyboardHandler handler) { Dev().keyboardVector = std::move(handler); }
 
 
-void BiosKeyboardHandler() {
-  Device& d = Dev();
+std::uint8_t ReadKeyboardByte() {
   std::uint8_t byte = PortIn(port::kKeyboardData);
   std::uint8_t control = PortIn(port::kKeyboardControl);
   PortOut(port::kKeyboardControl, control | kKeyboardAcknowledge);
   PortOut(port::kKeyboardControl, control);
   PortOut(port::kPicCommand, kEndOfInterrupt);
+  return byte;
+}
+
+void BiosKeyboardHandler() {
+  Device& d = Dev();
+  std::uint8_t byte = ReadKeyboardByte();
   if (byte == scan::kExtended) {
     d.extendedPrefix = true;
     return;

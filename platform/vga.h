@@ -164,6 +164,10 @@ KeyboardHandler GetKeyboardVector();
 void SetKeyboardVector(KeyboardHandler handler);
 // The BIOS handler, for chaining or restoring.
 void BiosKeyboardHandler();
+// What every keyboard handler does first: reads the byte at port 0x60 and
+// acknowledges it (bit 7 of port 0x61 pulsed, end of interrupt to port 0x20);
+// returns the byte.
+std::uint8_t ReadKeyboardByte();
 
 // INT 16h AH=01h / 00h: is a key waiting; read one (waiting for it):
 // scan code in the high byte, ASCII (0 for extended keys) in the low byte.
