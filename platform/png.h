@@ -12,7 +12,7 @@ namespace platform {
 
 // Writes width x height pixels of 0x00RRGGBB as an RGB PNG. False on failure
 // (also when pixels holds fewer than width * height entries).
-bool WritePng(const std::string& path, int width, int height, std::span<const std::uint32_t> pixels);
+[[nodiscard]] bool WritePng(const std::string& path, int width, int height, std::span<const std::uint32_t> pixels);
 
 // An 8-bit palette image: one palette index a pixel, row by row, and the
 // palette as 0x00RRGGBB (at most 256 entries).
@@ -25,10 +25,10 @@ struct IndexedImage {
 // Writes an 8-bit palette PNG. False on failure (also when indices holds
 // fewer than width * height entries, the palette is empty or has more than
 // 256 entries, or an index names no palette entry).
-bool WriteIndexedPng(const std::string& path, const IndexedImage& image);
+[[nodiscard]] bool WriteIndexedPng(const std::string& path, const IndexedImage& image);
 // Reads an 8-bit palette PNG as it is stored (the indices are not mapped
 // through the palette); nothing when the file is missing, broken or of
 // another kind.
-std::optional<IndexedImage> ReadIndexedPng(const std::string& path);
+[[nodiscard]] std::optional<IndexedImage> ReadIndexedPng(const std::string& path);
 
 }  // namespace platform

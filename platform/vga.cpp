@@ -132,6 +132,7 @@ struct Device {
   // Presentation.
   Presenter presenter = Presenter::kNone;
   HeadlessOptions headless;
+  VgaDumpFailures dumpFailures;
   std::vector<VgaFrame> frames;
   VgaFrameHook frameHook;
   bool syncing = false;
@@ -336,7 +337,10 @@ void ShowFrame(Device& d, std::uint64_t frameNumber) {
     if (changed && !d.headless.pngDirectory.empty() && d.lastPixels) {
       char name[32];
       std::snprintf(name, sizeof name, "/frame-%06llu.png", static_cast<unsigned long long>(frameNumber));
-      WritePng(d.headless.pngDirectory + name, d.lastWidth, d.lastHeight, *d.lastPixels);
+      const std::string path = d.headless.pngDirectory + name;
+      if (!WritePng(path, d.lastWidth, d.lastHeight, *d.lastPixels)) {
+        if (d.dumpFailures.count++ == 0) d.dumpFailures.firstPath = path;
+      }
     }
   }
   if (d.frameHook) d.frameHook(frame);
@@ -496,6 +500,7 @@ void ResetDevice(Device& d) {
   d.windowClosed = false;
   d.extendedPrefix = d.shiftLeft = d.shiftRight = d.ctrl = d.alt = false;
   d.frames.clear();
+  d.dumpFailures = {};
   d.haveLast = false;
   d.lastPixels.reset();
   d.originUs = d.outer->MonotonicUs();
@@ -879,6 +884,8 @@ const std::vector<VgaFrame>& VgaRecordedFrames() {
 }
 
 void VgaClearRecordedFrames() { Dev().frames.clear(); }
+
+VgaDumpFailures VgaDumpFailuresSoFar() { return Dev().dumpFailures; }
 
 std::string VgaFrameLogLine(const VgaFrame& frame) {
   std::uint64_t hash = 14695981039346656037ull;  // FNV-1a

@@ -273,6 +273,13 @@ class VgaSession {
 std::string VgaFrameLogLine(const VgaFrame& frame);
 
 const std::vector<VgaFrame>& VgaRecordedFrames();
+// The changed pictures the headless presenter could not write as PNG since
+// the model was last started, and the path of the first.
+struct VgaDumpFailures {
+  std::uint64_t count = 0;
+  std::string firstPath;
+};
+VgaDumpFailures VgaDumpFailuresSoFar();
 void VgaClearRecordedFrames();
 // The number of the frame being displayed now.
 std::uint64_t VgaCurrentFrame();

@@ -50,7 +50,7 @@ void StartFrameLog(const std::string& programName) {
 
 }  // namespace
 
-VgaLaunch::VgaLaunch(const std::string& programName) {
+VgaLaunch::VgaLaunch(const std::string& programName) : programName_(programName) {
   auto dump = platform::GetEnv("BBSPACK_VGA_DUMP");
   if (dump && !dump->empty()) {
     mkdir(dump->c_str(), 0777);
@@ -62,6 +62,7 @@ VgaLaunch::VgaLaunch(const std::string& programName) {
     options.record = false;
     options.pngDirectory = *dump;
     session_.emplace(options);
+    dumping_ = true;
     auto keys = platform::GetEnv("BBSPACK_VGA_KEYS");
     if (!QueueKeyScript(keys ? *keys : "6000:01", platform::GetClock().MonotonicUs())) {
       std::fprintf(stderr, "%s: BBSPACK_VGA_KEYS must read MS:HEX,MS:HEX,... (milliseconds, scan code)\n",
@@ -80,6 +81,14 @@ VgaLaunch::VgaLaunch(const std::string& programName) {
     platform::ExitProgram(1);
   }
   StartFrameLog(programName);
+}
+
+VgaLaunch::~VgaLaunch() {
+  if (!dumping_) return;
+  const platform::VgaDumpFailures lost = platform::VgaDumpFailuresSoFar();
+  if (lost.count == 0) return;
+  std::fprintf(stderr, "%s: %llu frames could not be written (BBSPACK_VGA_DUMP), the first %s\n",
+               programName_.c_str(), static_cast<unsigned long long>(lost.count), lost.firstPath.c_str());
 }
 
 }  // namespace vgaprogram

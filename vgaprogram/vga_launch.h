@@ -24,10 +24,15 @@ namespace vgaprogram {
 class VgaLaunch {
  public:
   explicit VgaLaunch(const std::string& programName);
+  // A frame dump that lost frames (a full disk, a removed directory) says
+  // so in one line on the way out.
+  ~VgaLaunch();
   VgaLaunch(const VgaLaunch&) = delete;
   VgaLaunch& operator=(const VgaLaunch&) = delete;
 
  private:
+  std::string programName_;
+  bool dumping_ = false;
   std::optional<platform::VgaSession> session_;
 };
 

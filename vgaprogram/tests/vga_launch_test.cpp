@@ -106,6 +106,31 @@ TEST(VgaLaunch, ADumpWritesChangedFramesAsPngAndTypesTheKeyScript) {
   std::filesystem::remove_all(dir);
 }
 
+TEST(VgaLaunch, FramesTheDumpCouldNotWriteAreReportedOnTheWayOut) {
+  const std::string dir = MakeTempDir();
+  ASSERT_FALSE(dir.empty());
+  setenv("BBSPACK_VGA_DUMP", dir.c_str(), 1);
+  unsetenv("BBSPACK_VGA_KEYS");
+  VirtualClock clock;
+  ScopedClock use(clock);
+  ::testing::internal::CaptureStderr();
+  const int code = RunMain([&] {
+    VgaLaunch launch("intro3d");
+    std::filesystem::remove_all(dir);  // the directory goes while the program runs
+    for (std::uint8_t ch : {'a', 'b', 'c'}) {
+      TextWriteAt(0, 0, {&ch, 1}, 0x07);
+      VgaWaitFrame();
+      VgaWaitFrame();
+    }
+  });
+  const std::string message = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(code, 0);
+  // Three pictures (a, b, c), each changed once.
+  EXPECT_EQ(message, "intro3d: 3 frames could not be written (BBSPACK_VGA_DUMP), the first " + dir +
+                         "/frame-000001.png\n");
+  unsetenv("BBSPACK_VGA_DUMP");
+}
+
 TEST(VgaLaunch, AKeyScriptThatDoesNotReadEndsWithOne) {
   const std::string dir = MakeTempDir();
   ASSERT_FALSE(dir.empty());
