@@ -1,7 +1,7 @@
 // Golden frames of the shipped model, kept as palette PNG files in
 // tests/golden/ (the pixel bytes are the palette indices the renderer
 // wrote): any change to the arithmetic, the sort, the filler or the model
-// shows here. After a deliberate change, regenerate_golden.sh writes them
+// shows here. After a deliberate change, scripts/regenerate_intro_frames.sh writes them
 // anew; look at them before committing.
 #include <gtest/gtest.h>
 
