@@ -10,6 +10,7 @@
 #include "platform/keyboard.h"
 #include "platform/link.h"
 #include "platform/signals.h"
+#include "platform/terminal_keys.h"
 #include "platform/textscreen.h"
 #include "platform/wait.h"
 
@@ -68,7 +69,7 @@ void WaitForCallerByte() {
 }
 
 // An Esc from the caller: the lone key after 0.1 s, the next character, or
-// an arrow key for ESC [ A..K.
+// a cursor key for ESC [ A, B, C, D, H, F or K.
 std::uint8_t TranslateEscape(std::uint8_t c) {
   if (c != 27 || Door().localMode) return c;
   if (!RemoteKeyPressed()) WaitForCallerByte();
@@ -76,15 +77,9 @@ std::uint8_t TranslateEscape(std::uint8_t c) {
   c = RemoteReadKey();
   if (!RemoteKeyPressed()) WaitForCallerByte();
   if (RemoteKeyPressed() && c == '[') {
-    switch (RemoteReadKey()) {
-      case 'A': return KeyUp;
-      case 'B': return KeyDown;
-      case 'C': return KeyRight;
-      case 'D': return KeyLeft;
-      case 'H': return KeyHome;
-      case 'K': return KeyEnd;
-      default: return 255;
-    }
+    const auto final = static_cast<char>(RemoteReadKey());
+    // ANSI-BBS terminals send ESC [ K for End; the rest as the local terminal's.
+    return ScanToKey(final == 'K' ? platform::scan::kEnd : platform::CursorKeyScanCode(final));
   }
   return c;
 }

@@ -1,14 +1,11 @@
 // main_infoview.cpp - infoview: the reader with its own keyboard handler.
 #include "infoview/reader.h"
 #include "platform/process.h"
-#include "platform/vga.h"
+#include "vgaprogram/vga_launch.h"
 
 int main() {
   return platform::RunMain([] {
-    platform::VgaStartForProgram("infoview");
-    struct Close {
-      ~Close() { platform::VgaShutdown(); }
-    } close;
+    vgaprogram::VgaLaunch vga("infoview");
     infoview::RunReader(infoview::Build::kInfoview, infoview::EmbeddedData());
     platform::ExitProgram(0);
   });

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/clock.h"
+#include "platform/keyboard.h"
 #include "platform/music.h"
 #include "platform/vga.h"
 
@@ -16,21 +17,13 @@ std::uint8_t gKeyState = 0;
 
 namespace {
 
-constexpr std::uint16_t kCrtcIndex = 0x3D4;
-constexpr std::uint16_t kCrtcData = 0x3D5;
-constexpr std::uint16_t kDacReadIndex = 0x3C7;
-constexpr std::uint16_t kDacWriteIndex = 0x3C8;
-constexpr std::uint16_t kDacData = 0x3C9;
-constexpr std::uint16_t kKeyboardData = 0x60;
-
-// Scan codes (set 1 make codes).
-constexpr std::uint8_t kScanEsc = 0x01;
-constexpr std::uint8_t kScanHome = 0x47;
-constexpr std::uint8_t kScanUp = 0x48;
-constexpr std::uint8_t kScanPgUp = 0x49;
-constexpr std::uint8_t kScanEnd = 0x4F;
-constexpr std::uint8_t kScanDown = 0x50;
-constexpr std::uint8_t kScanPgDn = 0x51;
+using platform::port::kCrtcData;
+using platform::port::kCrtcIndex;
+using platform::port::kDacData;
+using platform::port::kDacReadIndex;
+using platform::port::kDacWriteIndex;
+using platform::port::kKeyboardData;
+namespace scan = platform::scan;
 
 // infoview2's bottom line: the arrows and the key name light up.
 constexpr int kUpArrowCell = 37;
@@ -127,7 +120,7 @@ void Exit(const Palette& working) {
   FadeOut(working);
   platform::TextClearScreen(gTextAttribute);
   platform::MusicStop();
-  platform::BiosSetMode(0x03);
+  platform::BiosSetMode(platform::kTextMode);
 }
 
 Palette gWorking{};
@@ -257,11 +250,7 @@ void DrawLevelBars() {
 }
 
 void KeyboardInterrupt() {
-  gKeyState = platform::PortIn(kKeyboardData);
-  std::uint8_t control = platform::PortIn(0x61);
-  platform::PortOut(0x61, static_cast<std::uint8_t>(control | 0x80));  // acknowledge the keyboard
-  platform::PortOut(0x61, control);
-  platform::PortOut(0x20, 0x20);  // end of interrupt
+  gKeyState = platform::ReadKeyboardByte();
 }
 
 void KeyLoop(std::int16_t lineCount) {
@@ -286,45 +275,45 @@ void KeyLoop(std::int16_t lineCount) {
   for (;;) {
     WaitRetraceEnd();
     DrawLevelBars();
-    std::uint8_t scan = gBuild == Build::kInfoview ? gKeyState : platform::PortIn(kKeyboardData);
-    std::uint8_t key = scan < 0x80 ? scan : 0xFF;
-    if (key == kScanEsc) break;
+    std::uint8_t code = gBuild == Build::kInfoview ? gKeyState : platform::PortIn(kKeyboardData);
+    std::uint8_t key = code < scan::kBreak ? code : 0xFF;
+    if (key == scan::kEsc) break;
     if (gBuild == Build::kInfoview2) {
-      bool upKey = key == kScanHome || key == kScanUp || key == kScanPgUp;
-      bool downKey = key == kScanEnd || key == kScanDown || key == kScanPgDn;
+      bool upKey = key == scan::kHome || key == scan::kUp || key == scan::kPgUp;
+      bool downKey = key == scan::kEnd || key == scan::kDown || key == scan::kPgDn;
       SetCellAttribute(kUpArrowCell, upKey && gView.topRow > 0 ? kIndicatorOn : kIndicatorOff);
       SetCellAttribute(kDownArrowCell, downKey && gView.topRow < gView.lastTopRow ? kIndicatorOn : kIndicatorOff);
     }
-    if (key == kScanPgUp) {
+    if (key == scan::kPgUp) {
       for (int n = 0; n < 24 && gView.topRow > 0; ++n) {
         UseFastSpeed();
         MoveBack();
       }
     }
-    if (key == kScanPgDn) {
+    if (key == scan::kPgDn) {
       for (int n = 0; n < 24 && gView.topRow < gView.lastTopRow; ++n) {
         UseFastSpeed();
         MoveForward();
       }
     }
-    if (key == kScanHome) {
+    if (key == scan::kHome) {
       while (gView.topRow > 0) {
         UseFastSpeed();
         MoveBack();
       }
     }
-    if (key == kScanEnd) {
+    if (key == scan::kEnd) {
       while (gView.topRow < gView.lastTopRow) {
         UseFastSpeed();
         MoveForward();
       }
     }
-    if (key == kScanDown && gView.topRow < gView.lastTopRow) {
+    if (key == scan::kDown && gView.topRow < gView.lastTopRow) {
       WaitRetraceEnd();
       UseSlowSpeed();
       MoveForward();
     }
-    if (key == kScanUp && gView.topRow > 0) {
+    if (key == scan::kUp && gView.topRow > 0) {
       WaitRetraceEnd();
       UseSlowSpeed();
       MoveBack();

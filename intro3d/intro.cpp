@@ -16,50 +16,53 @@ std::unique_ptr<std::uint8_t[]> AllocateFrameBuffer(const IntroOptions& options)
   return std::unique_ptr<std::uint8_t[]>(new (std::nothrow) std::uint8_t[kFrameBytes]);
 }
 
-void ClearScreenMemory(IntroDevice& device) {
-  auto screen = device.ScreenMemory();
-  std::memset(screen.data(), 0, screen.size());
+static_assert(platform::kMode13Bytes == kFrameBytes);
+
+std::span<std::uint8_t, kFrameBytes> ScreenMemory() {
+  return std::span<std::uint8_t, kFrameBytes>(platform::Mode13Memory(), kFrameBytes);
 }
+
+void ClearScreenMemory() { std::memset(platform::Mode13Memory(), 0, kFrameBytes); }
 
 }  // namespace
 
-void SetDacRange(IntroDevice& device, std::uint8_t first, std::uint8_t last, const Palette& palette,
-                 int level) {
+void SetDacRange(std::uint8_t first, std::uint8_t last, const Palette& palette, int level) {
   if (last < first) return;
   for (int i = first; i <= last; ++i) {
-    device.OutPort(kDacWriteIndexPort, static_cast<std::uint8_t>(i));
+    platform::PortOut(platform::port::kDacWriteIndex, static_cast<std::uint8_t>(i));
     for (int c = 0; c < 3; ++c)
-      device.OutPort(kDacDataPort, static_cast<std::uint8_t>(palette[3 * i + c] * level / 64));
+      platform::PortOut(platform::port::kDacData, static_cast<std::uint8_t>(palette[3 * i + c] * level / 64));
   }
 }
 
-void WaitRetraceStart(IntroDevice& device) {
-  while (device.InPort(kInputStatusPort) & kRetraceBit) {
+void WaitRetraceStart() {
+  using platform::port::kInputStatus;
+  while (platform::PortIn(kInputStatus) & platform::kStatusRetrace) {
   }
-  while (!(device.InPort(kInputStatusPort) & kRetraceBit)) {
+  while (!(platform::PortIn(kInputStatus) & platform::kStatusRetrace)) {
   }
 }
 
-void RunIntro(IntroDevice& device, const IntroOptions& options) {
-  RunIntro(device, ShippedModel().View(), options);
+void RunIntro(const IntroOptions& options) {
+  RunIntro(ShippedModel().View(), options);
 }
 
-void RunIntro(IntroDevice& device, const Model& model, const IntroOptions& options) {
-  ClearScreenMemory(device);
-  device.SetVideoMode(kGraphicsMode);
+void RunIntro(const Model& model, const IntroOptions& options) {
+  ClearScreenMemory();
+  platform::BiosSetMode(platform::kMode13);
   // Shading ramp: entry 100 + i = (0, i div 2, i).
   for (int i = 0; i < 64; ++i) {
-    device.OutPort(kDacWriteIndexPort, static_cast<std::uint8_t>(kRampFirst + i));
-    device.OutPort(kDacDataPort, 0);
-    device.OutPort(kDacDataPort, static_cast<std::uint8_t>(i / 2));
-    device.OutPort(kDacDataPort, static_cast<std::uint8_t>(i));
+    platform::PortOut(platform::port::kDacWriteIndex, static_cast<std::uint8_t>(kRampFirst + i));
+    platform::PortOut(platform::port::kDacData, 0);
+    platform::PortOut(platform::port::kDacData, static_cast<std::uint8_t>(i / 2));
+    platform::PortOut(platform::port::kDacData, static_cast<std::uint8_t>(i));
   }
 
   auto background = AllocateFrameBuffer(options);
   auto backBuffer = background ? AllocateFrameBuffer(options) : nullptr;
   if (!background || !backBuffer) {
-    ClearScreenMemory(device);
-    device.SetVideoMode(kTextMode);
+    ClearScreenMemory();
+    platform::BiosSetMode(platform::kTextMode);
     std::cerr << "intro3d: not enough memory for the frame buffers\n";
     platform::ExitProgram(1);
   }
@@ -68,30 +71,30 @@ void RunIntro(IntroDevice& device, const Model& model, const IntroOptions& optio
   state->background = background.get();
   state->backBuffer = backBuffer.get();
   std::memset(state->background, 0, kFrameBytes);
-  ClearScreenMemory(device);
-  std::memcpy(device.ScreenMemory().data(), state->background, kFrameBytes);
+  ClearScreenMemory();
+  std::memcpy(ScreenMemory().data(), state->background, kFrameBytes);
   BuildTrigTables(state->tables);
 
   do {
-    RenderFrame(*state, device.ScreenMemory());
-    if (options.paced) WaitRetraceStart(device);
-  } while (!device.KeyPressed());
-  device.ReadKey();
+    RenderFrame(*state, ScreenMemory());
+    if (options.paced) WaitRetraceStart();
+  } while (!platform::BiosKeyAvailable());
+  platform::BiosReadKey();
 
   Palette palette{};
   for (int i = 0; i < 256; ++i) {
-    device.OutPort(kDacReadIndexPort, static_cast<std::uint8_t>(i));
-    for (int c = 0; c < 3; ++c) palette[3 * i + c] = device.InPort(kDacDataPort);
+    platform::PortOut(platform::port::kDacReadIndex, static_cast<std::uint8_t>(i));
+    for (int c = 0; c < 3; ++c) palette[3 * i + c] = platform::PortIn(platform::port::kDacData);
   }
   for (int level = kFadeLevels; level >= 0; --level) {
-    SetDacRange(device, 0, 255, palette, level);
-    WaitRetraceStart(device);
+    SetDacRange(0, 255, palette, level);
+    WaitRetraceStart();
   }
 
   backBuffer.reset();
   background.reset();
-  ClearScreenMemory(device);
-  device.SetVideoMode(kTextMode);
+  ClearScreenMemory();
+  platform::BiosSetMode(platform::kTextMode);
 }
 
 }  // namespace intro3d

@@ -7,6 +7,22 @@
 
 namespace platform {
 
+namespace {
+// Set 1 make code -> the characters it types (unshifted, shifted).
+constexpr MakeCodeChars kMakeCodeChars[0x3A] = {
+    {0, 0},       {27, 27},     {'1', '!'},   {'2', '@'},  {'3', '#'},  {'4', '$'},  {'5', '%'},
+    {'6', '^'},   {'7', '&'},   {'8', '*'},   {'9', '('},  {'0', ')'},  {'-', '_'},  {'=', '+'},
+    {8, 8},       {9, 9},       {'q', 'Q'},   {'w', 'W'},  {'e', 'E'},  {'r', 'R'},  {'t', 'T'},
+    {'y', 'Y'},   {'u', 'U'},   {'i', 'I'},   {'o', 'O'},  {'p', 'P'},  {'[', '{'},  {']', '}'},
+    {13, 13},     {0, 0},       {'a', 'A'},   {'s', 'S'},  {'d', 'D'},  {'f', 'F'},  {'g', 'G'},
+    {'h', 'H'},   {'j', 'J'},   {'k', 'K'},   {'l', 'L'},  {';', ':'},  {'\'', '"'}, {'`', '~'},
+    {0, 0},       {'\\', '|'},  {'z', 'Z'},   {'x', 'X'},  {'c', 'C'},  {'v', 'V'},  {'b', 'B'},
+    {'n', 'N'},   {'m', 'M'},   {',', '<'},   {'.', '>'},  {'/', '?'},  {0, 0},      {'*', '*'},
+    {0, 0},       {' ', ' '}};
+}  // namespace
+
+MakeCodeChars CharsOfMakeCode(std::uint8_t code) { return code < 0x3A ? kMakeCodeChars[code] : MakeCodeChars{}; }
+
 void ScriptedKeys::AddText(std::string_view text, std::uint64_t atUs) {
   for (char c : text) Add({static_cast<std::uint8_t>(c), 0}, atUs);
 }

@@ -19,8 +19,13 @@ struct BiosKey {
   friend bool operator==(const BiosKey&, const BiosKey&) = default;
 };
 
-// PC scan codes of the extended keys the programs use.
+// PC scan codes (set 1 make codes; the BIOS reports the same numbers).
 namespace scan {
+inline constexpr std::uint8_t kEsc = 0x01, kBackspace = 0x0E, kEnter = 0x1C, kCtrl = 0x1D, kLeftShift = 0x2A,
+                              kRightShift = 0x36, kAlt = 0x38, kCapsLock = 0x3A, kNumLock = 0x45,
+                              kScrollLock = 0x46, kKeypadSlash = 0x35;
+// A release is its make code | kBreak; the grey keys come after kExtended.
+inline constexpr std::uint8_t kBreak = 0x80, kExtended = 0xE0;
 inline constexpr std::uint8_t kF1 = 0x3B, kF2 = 0x3C, kF3 = 0x3D, kF4 = 0x3E, kF5 = 0x3F, kF6 = 0x40,
                               kF7 = 0x41, kF8 = 0x42, kF9 = 0x43, kF10 = 0x44;
 inline constexpr std::uint8_t kHome = 0x47, kUp = 0x48, kPgUp = 0x49, kLeft = 0x4B, kRight = 0x4D,
@@ -28,6 +33,13 @@ inline constexpr std::uint8_t kHome = 0x47, kUp = 0x48, kPgUp = 0x49, kLeft = 0x
 inline constexpr std::uint8_t kShiftTab = 0x0F;
 inline constexpr std::uint8_t kAltC = 0x2E, kAltJ = 0x24, kAltH = 0x23;
 }  // namespace scan
+
+// The characters a set 1 make code types on a US keyboard, unshifted and
+// shifted (0 for a key without one, and for codes from 0x3A on).
+struct MakeCodeChars {
+  char plain = 0, shifted = 0;
+};
+MakeCodeChars CharsOfMakeCode(std::uint8_t code);
 
 // Where keys come from: a terminal, an SDL window, a test script.
 class KeySource : public Waitable {
@@ -86,6 +98,8 @@ class Keyboard {
   bool WaitKey(std::optional<std::uint64_t> timeoutUs);
   // Puts a key into the buffer directly.
   void Push(BiosKey key) { buffer_.push_back(key); }
+  // Keys in the buffer now (without polling the sources).
+  std::size_t buffered() const { return buffer_.size(); }
 
   std::vector<Waitable*> waitables() const;
 
@@ -97,7 +111,8 @@ class Keyboard {
   std::uint8_t pendingScan_ = 0;
 };
 
-// The local keyboard of the program (the sysop's keyboard of the door).
+// The PC's one BIOS key buffer: the local keyboard of the program (the
+// sysop's keyboard of a door; the VGA model's keyboard handler fills it).
 Keyboard& LocalKeyboard();
 
 }  // namespace platform

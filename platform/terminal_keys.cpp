@@ -27,6 +27,19 @@ constexpr CursorKey kPgDnKey{scan::kPgDn, 0x76, 0xA1};
 constexpr CursorKey kInsKey{scan::kIns, 0x92, 0xA2};
 constexpr CursorKey kDelKey{scan::kDel, 0x93, 0xA3};
 
+// The cursor key of the final byte of ESC [ X and ESC O X (nullptr: none).
+const CursorKey* CursorKeyOfFinal(char final) {
+  switch (final) {
+    case 'A': return &kUpKey;
+    case 'B': return &kDownKey;
+    case 'C': return &kRightKey;
+    case 'D': return &kLeftKey;
+    case 'H': return &kHomeKey;
+    case 'F': return &kEndKey;
+    default: return nullptr;
+  }
+}
+
 std::uint8_t WithModifiers(const CursorKey& key, int mods) {
   if (mods & kCtrl) return key.ctrl;
   if (mods & kAlt) return key.alt;
@@ -72,20 +85,20 @@ int ModifierBits(const std::vector<int>& params) {
 }  // namespace
 
 std::uint8_t AltScanCode(char c) {
-  // Rows of the PC keyboard: QWERTYUIOP 0x10-0x19, ASDFGHJKL 0x1E-0x26, ZXCVBNM 0x2C-0x32.
-  static constexpr char kTop[] = "qwertyuiop", kMiddle[] = "asdfghjkl", kBottom[] = "zxcvbnm";
   if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  for (int i = 0; kTop[i]; ++i)
-    if (kTop[i] == c) return static_cast<std::uint8_t>(0x10 + i);
-  for (int i = 0; kMiddle[i]; ++i)
-    if (kMiddle[i] == c) return static_cast<std::uint8_t>(0x1E + i);
-  for (int i = 0; kBottom[i]; ++i)
-    if (kBottom[i] == c) return static_cast<std::uint8_t>(0x2C + i);
-  if (c >= '1' && c <= '9') return static_cast<std::uint8_t>(0x78 + (c - '1'));
-  if (c == '0') return 0x81;
-  if (c == '-') return 0x82;
-  if (c == '=') return 0x83;
+  const bool letter = c >= 'a' && c <= 'z';
+  const bool topRow = (c >= '0' && c <= '9') || c == '-' || c == '=';
+  if (!letter && !topRow) return 0;
+  // Alt with a letter reports the letter's make code; Alt with the top row
+  // 1 ... = reports 0x78-0x83.
+  for (std::uint8_t code = 0; code < 0x3A; ++code)
+    if (CharsOfMakeCode(code).plain == c) return letter ? code : static_cast<std::uint8_t>(code + 0x76);
   return 0;
+}
+
+std::uint8_t CursorKeyScanCode(char final) {
+  const CursorKey* key = CursorKeyOfFinal(final);
+  return key ? key->plain : 0;
 }
 
 void TerminalKeyDecoder::Emit(std::uint8_t ascii, std::uint8_t scanCode, std::deque<BiosKey>& out) {
@@ -179,13 +192,11 @@ void TerminalKeyDecoder::Feed(std::uint8_t byte, std::deque<BiosKey>& out) {
 void TerminalKeyDecoder::FinishSs3(std::uint8_t final, std::deque<BiosKey>& out) {
   int mods = ModifierBits(Params(seq_.substr(2)));
   seq_.clear();
+  if (const CursorKey* key = CursorKeyOfFinal(static_cast<char>(final))) {
+    Emit(0, WithModifiers(*key, mods), out);
+    return;
+  }
   switch (final) {
-    case 'A': Emit(0, WithModifiers(kUpKey, mods), out); return;
-    case 'B': Emit(0, WithModifiers(kDownKey, mods), out); return;
-    case 'C': Emit(0, WithModifiers(kRightKey, mods), out); return;
-    case 'D': Emit(0, WithModifiers(kLeftKey, mods), out); return;
-    case 'H': Emit(0, WithModifiers(kHomeKey, mods), out); return;
-    case 'F': Emit(0, WithModifiers(kEndKey, mods), out); return;
     case 'P': case 'Q': case 'R': case 'S': Emit(0, FunctionKey(final - 'P' + 1, mods), out); return;
     case 'M': Emit(13, 0, out); return;  // keypad Enter in application mode
     default: break;
@@ -204,13 +215,11 @@ void TerminalKeyDecoder::FinishCsi(std::deque<BiosKey>& out) {
   if (!body.empty() && (body[0] == '<' || body[0] == '?' || body[0] == '>')) return;  // reports, not keys
   std::vector<int> params = Params(body);
   int mods = ModifierBits(params);
+  if (const CursorKey* key = CursorKeyOfFinal(static_cast<char>(final))) {
+    Emit(0, WithModifiers(*key, mods), out);
+    return;
+  }
   switch (final) {
-    case 'A': Emit(0, WithModifiers(kUpKey, mods), out); return;
-    case 'B': Emit(0, WithModifiers(kDownKey, mods), out); return;
-    case 'C': Emit(0, WithModifiers(kRightKey, mods), out); return;
-    case 'D': Emit(0, WithModifiers(kLeftKey, mods), out); return;
-    case 'H': Emit(0, WithModifiers(kHomeKey, mods), out); return;
-    case 'F': Emit(0, WithModifiers(kEndKey, mods), out); return;
     case 'G': return;  // keypad 5 without Num Lock
     case 'Z': Emit(0, scan::kShiftTab, out); return;
     case 'P': case 'Q': case 'R': case 'S': Emit(0, FunctionKey(final - 'P' + 1, mods), out); return;

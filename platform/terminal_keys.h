@@ -15,6 +15,10 @@ namespace platform {
 
 // The PC scan code of Alt with a letter or digit (Alt-C 0x2E ...); 0 when none.
 std::uint8_t AltScanCode(char c);
+// The PC scan code of the cursor key a terminal names by the final byte of
+// ESC [ X or ESC O X without modifiers (A up, B down, C right, D left,
+// H Home, F End); 0 for any other byte.
+std::uint8_t CursorKeyScanCode(char final);
 
 class TerminalKeyDecoder {
  public:

@@ -11,8 +11,7 @@ bbspack_warnings(platform_png)
 
 add_library(platform_vga STATIC
   ${CMAKE_CURRENT_LIST_DIR}/vga.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/vga_sdl.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/vga_program.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/vga_sdl.cpp)
 target_include_directories(platform_vga PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(platform_vga PUBLIC platform_core platform_png PRIVATE PkgConfig::SDL2)
 bbspack_warnings(platform_vga)
@@ -34,5 +33,6 @@ if(BBSPACK_TESTS)
     ${CMAKE_CURRENT_LIST_DIR}/tests/vga_compose_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/vga_keyboard_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/vga_window_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/png_test.cpp
     LIBS platform_vga PkgConfig::SDL2)
 endif()

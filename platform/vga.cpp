@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/clock.h"
+#include "platform/keyboard.h"
 
 namespace bbspack_data {
 extern const std::uint8_t kStandardFont[];
@@ -86,7 +87,7 @@ std::array<std::uint8_t, kDacBytes> Mode13Palette() {
 enum class Presenter { kNone, kHeadless, kWindow };
 
 struct Device {
-  std::uint8_t mode = 0x03;
+  std::uint8_t mode = kTextMode;
   std::array<std::uint8_t, kTextMemoryBytes> text{};
   std::array<std::uint8_t, kFontBytes> font{};
   std::array<std::uint8_t, kMode13Bytes> mode13{};
@@ -125,13 +126,13 @@ struct Device {
   std::uint64_t keyHoldUntilUs = 0;  // model time before which no byte follows a make
   bool windowClosed = false;  // the user closed the window: Esc stays down
   KeyboardHandler keyboardVector;
-  std::deque<std::uint16_t> biosBuffer;
   bool extendedPrefix = false;
   bool shiftLeft = false, shiftRight = false, ctrl = false, alt = false;
 
   // Presentation.
   Presenter presenter = Presenter::kNone;
   HeadlessOptions headless;
+  VgaDumpFailures dumpFailures;
   std::vector<VgaFrame> frames;
   VgaFrameHook frameHook;
   bool syncing = false;
@@ -246,7 +247,7 @@ bool SameState(const VgaFrameState& a, const VgaFrameState& b, bool blinkMatters
 
 // Whether any cell on the screen of state has the blink bit (attribute bit 7).
 bool ShowsBlinkingCell(const VgaFrameState& state, std::span<const std::uint8_t> text) {
-  if (state.mode == 0x13) return false;
+  if (state.mode == kMode13) return false;
   for (int row = 0; row <= 26; ++row) {
     int base = row < 26 ? state.startAddress + row * 80 : 0;
     for (int column = 0; column < 80 * (row == 26 ? 2 : 1); ++column)
@@ -257,7 +258,7 @@ bool ShowsBlinkingCell(const VgaFrameState& state, std::span<const std::uint8_t>
 
 // Whether the memory the mode shows equals the snapshot (without copying it).
 bool SameMemory(const Device& d, const std::vector<std::uint8_t>& snapshot) {
-  if (d.mode == 0x13)
+  if (d.mode == kMode13)
     return snapshot.size() == d.mode13.size() && std::memcmp(snapshot.data(), d.mode13.data(), d.mode13.size()) == 0;
   return snapshot.size() == d.text.size() + d.font.size() &&
          std::memcmp(snapshot.data(), d.text.data(), d.text.size()) == 0 &&
@@ -265,7 +266,7 @@ bool SameMemory(const Device& d, const std::vector<std::uint8_t>& snapshot) {
 }
 
 void MemorySnapshot(const Device& d, std::vector<std::uint8_t>& out) {
-  if (d.mode == 0x13) {
+  if (d.mode == kMode13) {
     out.assign(d.mode13.begin(), d.mode13.end());
   } else {
     out.assign(d.text.begin(), d.text.end());
@@ -295,7 +296,7 @@ void ShowFrame(Device& d, std::uint64_t frameNumber) {
   state.dac = d.dac;
   state.mode = d.mode;
   std::memcpy(frame.textRow0.data(), d.text.data(), frame.textRow0.size());
-  bool windowMode13 = d.presenter == Presenter::kWindow && state.mode == 0x13;
+  bool windowMode13 = d.presenter == Presenter::kWindow && state.mode == kMode13;
   bool changed = true;
   if (windowMode13) {
     // The window draws mode 13h straight from the memory and finds what
@@ -336,7 +337,10 @@ void ShowFrame(Device& d, std::uint64_t frameNumber) {
     if (changed && !d.headless.pngDirectory.empty() && d.lastPixels) {
       char name[32];
       std::snprintf(name, sizeof name, "/frame-%06llu.png", static_cast<unsigned long long>(frameNumber));
-      WritePng(d.headless.pngDirectory + name, d.lastWidth, d.lastHeight, *d.lastPixels);
+      const std::string path = d.headless.pngDirectory + name;
+      if (!WritePng(path, d.lastWidth, d.lastHeight, *d.lastPixels)) {
+        if (d.dumpFailures.count++ == 0) d.dumpFailures.firstPath = path;
+      }
     }
   }
   if (d.frameHook) d.frameHook(frame);
@@ -489,13 +493,14 @@ void ResetDevice(Device& d) {
   if (&GetClock() == &gModelClock) d.outer->SleepUntilUs(d.originUs + d.beamNs / 1000);
   InstallModelClock(d);
   d.keyQueue.clear();
-  d.biosBuffer.clear();
+  LocalKeyboard().Flush();
   d.keyboardVector = BiosKeyboardHandler;
   d.keyboardData = 0;
   d.keyHoldUntilUs = 0;
   d.windowClosed = false;
   d.extendedPrefix = d.shiftLeft = d.shiftRight = d.ctrl = d.alt = false;
   d.frames.clear();
+  d.dumpFailures = {};
   d.haveLast = false;
   d.lastPixels.reset();
   d.originUs = d.outer->MonotonicUs();
@@ -506,7 +511,7 @@ void ResetDevice(Device& d) {
   d.observationsSinceWrite = 0;
   d.quietPhase = -1;
   d.syncing = false;
-  BiosSetMode(0x03);
+  BiosSetMode(kTextMode);
   d.latchedCrtc = LatchState(d, 0);
 }
 
@@ -539,7 +544,7 @@ void ComposeFrame(const VgaFrameState& state, std::span<const std::uint8_t> text
              (std::uint32_t{WidenDac(state.dac[i * 3 + 1] & 63)} << 8) | WidenDac(state.dac[i * 3 + 2] & 63);
   }
   height = kVgaVisibleLines;
-  if (state.mode == 0x13) {
+  if (state.mode == kMode13) {
     width = 640;
     pixels.resize(std::size_t(width) * height);  // every pixel is written below
     for (int y = 0; y < height; ++y) {
@@ -585,23 +590,23 @@ void ComposeFrame(const VgaFrameState& state, std::span<const std::uint8_t> text
 std::uint8_t PortIn(std::uint16_t port) {
   CatchUp();
   Device& d = Dev();
-  if (port != 0x3DA) PortAccess(d);
+  if (port != port::kInputStatus) PortAccess(d);
   switch (port) {
-    case 0x3DA: {
+    case port::kInputStatus: {
       PortAccess(d);
       bool quiet = false;
       return ObserveStatus(d, quiet);
     }
-    case 0x3C9: {
+    case port::kDacData: {
       std::uint8_t v = d.dac[d.dacReadIndex];
       d.dacReadIndex = (d.dacReadIndex + 1) % kDacBytes;
       return v;
     }
-    case 0x3C8: return static_cast<std::uint8_t>(d.dacWriteIndex / 3);
-    case 0x3D4: return d.crtcIndex;
-    case 0x3D5: return d.crtcIndex < kCrtcRegisters ? d.crtc[d.crtcIndex] : 0xFF;
-    case 0x60: return d.keyboardData;
-    case 0x61: return d.keyboardControl;
+    case port::kDacWriteIndex: return static_cast<std::uint8_t>(d.dacWriteIndex / 3);
+    case port::kCrtcIndex: return d.crtcIndex;
+    case port::kCrtcData: return d.crtcIndex < kCrtcRegisters ? d.crtc[d.crtcIndex] : 0xFF;
+    case port::kKeyboardData: return d.keyboardData;
+    case port::kKeyboardControl: return d.keyboardControl;
     default: return 0xFF;
   }
 }
@@ -612,16 +617,16 @@ void PortOut(std::uint16_t port, std::uint8_t value) {
   PortAccess(d);
   if (port >= 0x3C0 && port <= 0x3DF) NoteRegisterWrite(d);
   switch (port) {
-    case 0x3C7: d.dacReadIndex = value * 3; break;
-    case 0x3C8: d.dacWriteIndex = value * 3; break;
-    case 0x3C9:
+    case port::kDacReadIndex: d.dacReadIndex = value * 3; break;
+    case port::kDacWriteIndex: d.dacWriteIndex = value * 3; break;
+    case port::kDacData:
       d.dac[d.dacWriteIndex] = value & 0x3F;
       d.dacWriteIndex = (d.dacWriteIndex + 1) % kDacBytes;
       break;
-    case 0x3D4: d.crtcIndex = value; break;
-    case 0x3D5: WriteCrtc(d, d.crtcIndex, value); break;
-    case 0x60: d.keyboardData = value; break;
-    case 0x61: d.keyboardControl = value; break;
+    case port::kCrtcIndex: d.crtcIndex = value; break;
+    case port::kCrtcData: WriteCrtc(d, d.crtcIndex, value); break;
+    case port::kKeyboardData: d.keyboardData = value; break;
+    case port::kKeyboardControl: d.keyboardControl = value; break;
     default: break;  // 0x20 end of interrupt and the rest: nothing to model
   }
 }
@@ -681,13 +686,13 @@ void BiosSetMode(std::uint8_t mode) {
   CatchUp();
   Device& d = Dev();
   NoteRegisterWrite(d);
-  if (mode == 0x13) {
-    d.mode = 0x13;
+  if (mode == kMode13) {
+    d.mode = kMode13;
     d.mode13.fill(0);
     d.crtc = kCrtcMode13;
     d.dac = Mode13Palette();
-  } else if (mode == 0x03) {
-    d.mode = 0x03;
+  } else if (mode == kTextMode) {
+    d.mode = kTextMode;
     for (int i = 0; i < kTextMemoryBytes; i += 2) {
       d.text[i] = 0x20;
       d.text[i + 1] = 0x07;
@@ -764,54 +769,45 @@ void TextWriteAt(int row, int column, std::span<const std::uint8_t> text, std::u
 KeyboardHandler GetKeyboardVector() { return Dev().keyboardVector; }
 void SetKeyboardVector(KeyboardHandler handler) { Dev().keyboardVector = std::move(handler); }
 
-namespace {
-// Set 1 make code -> ASCII (unshifted, shifted); 0 for keys without one.
-struct KeyAscii {
-  char plain, shifted;
-};
-constexpr KeyAscii kAscii[0x3A] = {
-    {0, 0},       {27, 27},     {'1', '!'},   {'2', '@'},  {'3', '#'},  {'4', '$'},  {'5', '%'},
-    {'6', '^'},   {'7', '&'},   {'8', '*'},   {'9', '('},  {'0', ')'},  {'-', '_'},  {'=', '+'},
-    {8, 8},       {9, 9},       {'q', 'Q'},   {'w', 'W'},  {'e', 'E'},  {'r', 'R'},  {'t', 'T'},
-    {'y', 'Y'},   {'u', 'U'},   {'i', 'I'},   {'o', 'O'},  {'p', 'P'},  {'[', '{'},  {']', '}'},
-    {13, 13},     {0, 0},       {'a', 'A'},   {'s', 'S'},  {'d', 'D'},  {'f', 'F'},  {'g', 'G'},
-    {'h', 'H'},   {'j', 'J'},   {'k', 'K'},   {'l', 'L'},  {';', ':'},  {'\'', '"'}, {'`', '~'},
-    {0, 0},       {'\\', '|'},  {'z', 'Z'},   {'x', 'X'},  {'c', 'C'},  {'v', 'V'},  {'b', 'B'},
-    {'n', 'N'},   {'m', 'M'},   {',', '<'},   {'.', '>'},  {'/', '?'},  {0, 0},      {'*', '*'},
-    {0, 0},       {' ', ' '}};
-}  // namespace
+
+std::uint8_t ReadKeyboardByte() {
+  std::uint8_t byte = PortIn(port::kKeyboardData);
+  std::uint8_t control = PortIn(port::kKeyboardControl);
+  PortOut(port::kKeyboardControl, control | kKeyboardAcknowledge);
+  PortOut(port::kKeyboardControl, control);
+  PortOut(port::kPicCommand, kEndOfInterrupt);
+  return byte;
+}
 
 void BiosKeyboardHandler() {
   Device& d = Dev();
-  std::uint8_t byte = PortIn(0x60);
-  std::uint8_t control = PortIn(0x61);
-  PortOut(0x61, control | 0x80);  // acknowledge
-  PortOut(0x61, control);
-  PortOut(0x20, 0x20);  // end of interrupt
-  if (byte == 0xE0) {
+  std::uint8_t byte = ReadKeyboardByte();
+  if (byte == scan::kExtended) {
     d.extendedPrefix = true;
     return;
   }
   bool extended = std::exchange(d.extendedPrefix, false);
-  bool release = byte & 0x80;
-  std::uint8_t code = byte & 0x7F;
+  bool release = byte & scan::kBreak;
+  auto code = static_cast<std::uint8_t>(byte & ~scan::kBreak);
   switch (code) {
-    case 0x2A: d.shiftLeft = !release; return;
-    case 0x36: d.shiftRight = !release; return;
-    case 0x1D: d.ctrl = !release; return;
-    case 0x38: d.alt = !release; return;
+    case scan::kLeftShift: d.shiftLeft = !release; return;
+    case scan::kRightShift: d.shiftRight = !release; return;
+    case scan::kCtrl: d.ctrl = !release; return;
+    case scan::kAlt: d.alt = !release; return;
     default: break;
   }
-  if (release || code == 0x3A || code == 0x45 || code == 0x46) return;
+  if (release || code == scan::kCapsLock || code == scan::kNumLock || code == scan::kScrollLock) return;
   char ascii = 0;
-  if (!extended && code < 0x3A && !d.alt) {
-    ascii = (d.shiftLeft || d.shiftRight) ? kAscii[code].shifted : kAscii[code].plain;
+  if (!extended && !d.alt) {
+    MakeCodeChars chars = CharsOfMakeCode(code);
+    ascii = (d.shiftLeft || d.shiftRight) ? chars.shifted : chars.plain;
     if (d.ctrl && ascii >= 'a' && ascii <= 'z') ascii = static_cast<char>(ascii - 'a' + 1);
   }
-  if (extended && code == 0x1C) ascii = 13;  // keypad Enter
-  if (extended && code == 0x35) ascii = '/';
-  if (d.biosBuffer.size() < 15)
-    d.biosBuffer.push_back(static_cast<std::uint16_t>((code << 8) | static_cast<std::uint8_t>(ascii)));
+  if (extended && code == scan::kEnter) ascii = 13;  // keypad Enter
+  if (extended && code == scan::kKeypadSlash) ascii = '/';
+  // The BIOS buffer holds 15 keys; a key beyond them is lost.
+  Keyboard& buffer = LocalKeyboard();
+  if (buffer.buffered() < 15) buffer.Push({static_cast<std::uint8_t>(ascii), code});
 }
 
 bool BiosKeyAvailable() {
@@ -822,17 +818,16 @@ bool BiosKeyAvailable() {
   // would never come.
   std::uint64_t outerNs = ModelNsOfUs(d, Outer(d).MonotonicUs());
   if (outerNs > d.beamNs + kVgaFrameNs) RunTo(d, outerNs - kVgaFrameNs);
-  return !d.biosBuffer.empty();
+  return LocalKeyboard().KeyPressed();
 }
 
 std::uint16_t BiosReadKey() {
   Device& d = Dev();
   for (;;) {
     CatchUp();
-    if (!d.biosBuffer.empty()) {
-      std::uint16_t key = d.biosBuffer.front();
-      d.biosBuffer.pop_front();
-      return key;
+    if (LocalKeyboard().KeyPressed()) {
+      BiosKey key = LocalKeyboard().ReadBiosKey();
+      return static_cast<std::uint16_t>((key.scan << 8) | key.ascii);
     }
     // Headless on the virtual clock with nothing left to type: never wait forever.
     if (d.presenter != Presenter::kWindow && d.keyQueue.empty() && GetClock().IsVirtual()) return 0x011B;
@@ -842,7 +837,7 @@ std::uint16_t BiosReadKey() {
 
 void DosFlushKeyBuffer() {
   CatchUp();
-  Dev().biosBuffer.clear();
+  LocalKeyboard().Flush();
 }
 
 void VgaQueueScanCodes(std::uint64_t atUs, std::span<const std::uint8_t> bytes) {
@@ -889,6 +884,8 @@ const std::vector<VgaFrame>& VgaRecordedFrames() {
 }
 
 void VgaClearRecordedFrames() { Dev().frames.clear(); }
+
+VgaDumpFailures VgaDumpFailuresSoFar() { return Dev().dumpFailures; }
 
 std::string VgaFrameLogLine(const VgaFrame& frame) {
   std::uint64_t hash = 14695981039346656037ull;  // FNV-1a

@@ -1,6 +1,7 @@
 // vga.h - the software VGA: text and mode 13h memory, font, DAC, CRT
 // controller, input status with a 70 Hz frame clock, the keyboard data port
-// and the BIOS key buffer; presented in an SDL2 window or recorded headless.
+// and the BIOS keyboard handler (keys go to the BIOS buffer of
+// platform/keyboard.h); presented in an SDL2 window or recorded headless.
 //
 // The model is one global device, like the card in a PC, used from one
 // thread. Programs talk to it through port reads and writes, the memory
@@ -80,6 +81,25 @@ inline constexpr int kDacBytes = 768;
 // more than 8 looks within one phase of the frame take the model straight to
 // the next edge. So an idle poll loop costs a few reads a phase; a busy one
 // stays exact. Either way the result depends only on the program's accesses.
+namespace port {
+inline constexpr std::uint16_t kPicCommand = 0x20;
+inline constexpr std::uint16_t kKeyboardData = 0x60;
+inline constexpr std::uint16_t kKeyboardControl = 0x61;
+inline constexpr std::uint16_t kDacReadIndex = 0x3C7;
+inline constexpr std::uint16_t kDacWriteIndex = 0x3C8;
+inline constexpr std::uint16_t kDacData = 0x3C9;
+inline constexpr std::uint16_t kCrtcIndex = 0x3D4;
+inline constexpr std::uint16_t kCrtcData = 0x3D5;
+inline constexpr std::uint16_t kInputStatus = 0x3DA;
+}  // namespace port
+// Bit 7 of port 0x61 acknowledges a keyboard byte; 0x20 to port 0x20 ends
+// the interrupt.
+inline constexpr std::uint8_t kKeyboardAcknowledge = 0x80;
+inline constexpr std::uint8_t kEndOfInterrupt = 0x20;
+// BIOS video modes.
+inline constexpr std::uint8_t kTextMode = 0x03;
+inline constexpr std::uint8_t kMode13 = 0x13;
+
 std::uint8_t PortIn(std::uint16_t port);
 void PortOut(std::uint16_t port, std::uint8_t value);
 // A 16-bit OUT: the low byte to port, the high byte to port + 1
@@ -134,7 +154,8 @@ std::span<const std::uint8_t> StandardFont();
 // Bytes from the keyboard (set 1 scan codes: make below 0x80, break = make |
 // 0x80, 0xE0 before the grey keys) arrive one at a time at port 0x60; for
 // each the keyboard interrupt handler runs. The default handler (the BIOS)
-// acknowledges the byte and puts make codes into the BIOS key buffer.
+// acknowledges the byte and puts make codes into the BIOS key buffer, which
+// is the PC's one key buffer, LocalKeyboard() of platform/keyboard.h.
 using KeyboardHandler = std::function<void()>;
 // Interrupt vector 9: read it (to restore it later) and install a handler.
 // A handler reads the byte from port 0x60 itself; it runs from inside the
@@ -143,6 +164,10 @@ KeyboardHandler GetKeyboardVector();
 void SetKeyboardVector(KeyboardHandler handler);
 // The BIOS handler, for chaining or restoring.
 void BiosKeyboardHandler();
+// What every keyboard handler does first: reads the byte at port 0x60 and
+// acknowledges it (bit 7 of port 0x61 pulsed, end of interrupt to port 0x20);
+// returns the byte.
+std::uint8_t ReadKeyboardByte();
 
 // INT 16h AH=01h / 00h: is a key waiting; read one (waiting for it):
 // scan code in the high byte, ASCII (0 for extended keys) in the low byte.
@@ -166,7 +191,7 @@ void VgaQueueScanCode(std::uint64_t atUs, std::uint8_t byte);
 // ---- latched frames and presenters ---------------------------------------------
 // What the model latched for one frame.
 struct VgaFrameState {
-  std::uint8_t mode = 0x03;
+  std::uint8_t mode = kTextMode;
   std::uint16_t startAddress = 0;  // CRTC 0x0C/0x0D, in cells
   std::uint8_t presetRowScan = 0;  // CRTC 0x08 bits 0-4
   std::uint16_t lineCompare = 0x3FF;  // CRTC 0x18 + 0x07 bit 4 + 0x09 bit 6
@@ -221,14 +246,26 @@ void VgaStartHeadless(const HeadlessOptions& options = {});
 bool VgaStartWindow(const std::string& title, std::string& error);
 // Closes the window (if any) and stops presenting.
 void VgaShutdown();
-// For the programs: BBSPACK_VGA_DUMP=DIR runs headless, paced as the window
-// is, and writes every changed frame to DIR as frame-NNNNNN.png (the frame
-// number; BBSPACK_VGA_KEYS="MS:HEX,..." queues scan codes at MS
-// milliseconds, default Esc at 6000); else a window. BBSPACK_VGA_LOG=FILE
-// writes one line per frame shown (see VgaFrameLogLine). Without a display
-// (none named, or one that no server answers) prints one line saying so and
-// how to run the program, and ends it with exit code 1.
-void VgaStartForProgram(const std::string& programName);
+// Opens a VGA session for its scope and closes it on every way out (an
+// exit by ExitProgram included): a window titled title, or headless with
+// options. started() is false when no window could be opened (error() says
+// why); the model then stays closed.
+class VgaSession {
+ public:
+  explicit VgaSession(const HeadlessOptions& options) { VgaStartHeadless(options); started_ = true; }
+  explicit VgaSession(const std::string& title) { started_ = VgaStartWindow(title, error_); }
+  ~VgaSession() {
+    if (started_) VgaShutdown();
+  }
+  VgaSession(const VgaSession&) = delete;
+  VgaSession& operator=(const VgaSession&) = delete;
+  bool started() const { return started_; }
+  const std::string& error() const { return error_; }
+
+ private:
+  bool started_ = false;
+  std::string error_;
+};
 
 // A frame as one line of text: "frame N start S scan P compare C dac HASH
 // shown US" (HASH: FNV-1a of the 768 DAC bytes, hexadecimal; US: the outer
@@ -236,6 +273,13 @@ void VgaStartForProgram(const std::string& programName);
 std::string VgaFrameLogLine(const VgaFrame& frame);
 
 const std::vector<VgaFrame>& VgaRecordedFrames();
+// The changed pictures the headless presenter could not write as PNG since
+// the model was last started, and the path of the first.
+struct VgaDumpFailures {
+  std::uint64_t count = 0;
+  std::string firstPath;
+};
+VgaDumpFailures VgaDumpFailuresSoFar();
 void VgaClearRecordedFrames();
 // The number of the frame being displayed now.
 std::uint64_t VgaCurrentFrame();

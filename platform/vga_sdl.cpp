@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/keyboard.h"
 #include "platform/vga.h"
 
 namespace platform::vga_detail {
@@ -54,6 +55,8 @@ using Mode13Changes = std::array<LineChange, kMode13Height>;
 Window gWindow;
 
 // SDL scan code -> set 1 make code; 0x100 marks the grey keys sent after 0xE0.
+constexpr int kGrey = 0x100;  // sent after the 0xE0 prefix
+
 int Set1Code(SDL_Scancode sc) {
   if (sc >= SDL_SCANCODE_A && sc <= SDL_SCANCODE_Z) {
     static constexpr std::uint8_t kLetters[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17,
@@ -64,7 +67,7 @@ int Set1Code(SDL_Scancode sc) {
   if (sc >= SDL_SCANCODE_1 && sc <= SDL_SCANCODE_0) return 0x02 + (sc - SDL_SCANCODE_1);
   if (sc >= SDL_SCANCODE_F1 && sc <= SDL_SCANCODE_F10) return 0x3B + (sc - SDL_SCANCODE_F1);
   switch (sc) {
-    case SDL_SCANCODE_ESCAPE: return 0x01;
+    case SDL_SCANCODE_ESCAPE: return scan::kEsc;
     case SDL_SCANCODE_MINUS: return 0x0C;
     case SDL_SCANCODE_EQUALS: return 0x0D;
     case SDL_SCANCODE_BACKSPACE: return 0x0E;
@@ -105,20 +108,20 @@ int Set1Code(SDL_Scancode sc) {
     case SDL_SCANCODE_F11: return 0x57;
     case SDL_SCANCODE_F12: return 0x58;
     // The grey keys: the same codes after an 0xE0 prefix.
-    case SDL_SCANCODE_KP_ENTER: return 0x11C;
-    case SDL_SCANCODE_RCTRL: return 0x11D;
-    case SDL_SCANCODE_KP_DIVIDE: return 0x135;
-    case SDL_SCANCODE_RALT: return 0x138;
-    case SDL_SCANCODE_HOME: return 0x147;
-    case SDL_SCANCODE_UP: return 0x148;
-    case SDL_SCANCODE_PAGEUP: return 0x149;
-    case SDL_SCANCODE_LEFT: return 0x14B;
-    case SDL_SCANCODE_RIGHT: return 0x14D;
-    case SDL_SCANCODE_END: return 0x14F;
-    case SDL_SCANCODE_DOWN: return 0x150;
-    case SDL_SCANCODE_PAGEDOWN: return 0x151;
-    case SDL_SCANCODE_INSERT: return 0x152;
-    case SDL_SCANCODE_DELETE: return 0x153;
+    case SDL_SCANCODE_KP_ENTER: return kGrey | scan::kEnter;
+    case SDL_SCANCODE_RCTRL: return kGrey | scan::kCtrl;
+    case SDL_SCANCODE_KP_DIVIDE: return kGrey | scan::kKeypadSlash;
+    case SDL_SCANCODE_RALT: return kGrey | scan::kAlt;
+    case SDL_SCANCODE_HOME: return kGrey | scan::kHome;
+    case SDL_SCANCODE_UP: return kGrey | scan::kUp;
+    case SDL_SCANCODE_PAGEUP: return kGrey | scan::kPgUp;
+    case SDL_SCANCODE_LEFT: return kGrey | scan::kLeft;
+    case SDL_SCANCODE_RIGHT: return kGrey | scan::kRight;
+    case SDL_SCANCODE_END: return kGrey | scan::kEnd;
+    case SDL_SCANCODE_DOWN: return kGrey | scan::kDown;
+    case SDL_SCANCODE_PAGEDOWN: return kGrey | scan::kPgDn;
+    case SDL_SCANCODE_INSERT: return kGrey | scan::kIns;
+    case SDL_SCANCODE_DELETE: return kGrey | scan::kDel;
     default: return 0;
   }
 }
@@ -505,9 +508,9 @@ void WindowPoll(std::vector<std::uint8_t>& bytes, bool& closed) {
       case SDL_KEYUP: {
         int code = Set1Code(event.key.keysym.scancode);
         if (code == 0) break;
-        if (code & 0x100) bytes.push_back(0xE0);
+        if (code & kGrey) bytes.push_back(scan::kExtended);
         auto make = static_cast<std::uint8_t>(code & 0x7F);
-        bytes.push_back(event.type == SDL_KEYUP ? static_cast<std::uint8_t>(make | 0x80) : make);
+        bytes.push_back(event.type == SDL_KEYUP ? static_cast<std::uint8_t>(make | scan::kBreak) : make);
         break;
       }
       default: break;

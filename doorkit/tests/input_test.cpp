@@ -44,7 +44,7 @@ TEST_F(Keys, LocalKeysBecomeKeyCodes) {
 TEST_F(Keys, CallerKeysAndSequencesBecomeKeyCodes) {
   struct Case { std::string bytes; std::uint8_t code; } cases[] = {
       {"\033[A", KeyUp},   {"\033[B", KeyDown}, {"\033[C", KeyRight}, {"\033[D", KeyLeft},
-      {"\033[H", KeyHome}, {"\033[K", KeyEnd},  {"\033[Z", 0},        {"\033x", 'x'},
+      {"\033[H", KeyHome}, {"\033[K", KeyEnd},  {"\033[F", KeyEnd},   {"\033[Z", 0},  {"\033x", 'x'},
       {std::string("\0H", 2), KeyUp}, {std::string("\0Q", 2), KeyPgDn}, {std::string("\0S", 2), KeyDel},
       {std::string("\0z", 2), 0}, {"\377", 0}, {"q", 'q'}, {"\r", 13},
   };

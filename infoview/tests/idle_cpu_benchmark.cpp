@@ -7,10 +7,12 @@
 
 #include <chrono>
 #include <string>
+#include <optional>
 #include <thread>
 
 #include "infoview/reader.h"
 #include "platform/clock.h"
+#include "platform/keyboard.h"
 #include "platform/vga.h"
 
 namespace {
@@ -29,17 +31,18 @@ void IdleReader(benchmark::State& state, infoview::Build build, bool window) {
     // The reader runs on its own thread (it owns the model); this one only
     // reads the CPU counters at 3 s (start-up done) and at 13 s.
     std::thread reader([&] {
-      if (window) {
-        started = platform::VgaStartWindow("infoview idle benchmark", error);
-      } else {
-        platform::HeadlessOptions options;
-        options.record = false;
-        platform::VgaStartHeadless(options);
-      }
+      platform::HeadlessOptions options;
+      options.record = false;
+      std::optional<platform::VgaSession> vga;
+      if (window)
+        vga.emplace("infoview idle benchmark");
+      else
+        vga.emplace(options);
+      started = vga->started();
+      error = vga->error();
       if (!started) return;
-      platform::VgaQueueScanCode(platform::GetClock().MonotonicUs() + 13500000, 0x01);  // Esc
+      platform::VgaQueueScanCode(platform::GetClock().MonotonicUs() + 13500000, platform::scan::kEsc);
       infoview::RunReader(build, infoview::EmbeddedData());
-      platform::VgaShutdown();
     });
     std::this_thread::sleep_for(std::chrono::seconds(3));
     double cpu0 = CpuSeconds();

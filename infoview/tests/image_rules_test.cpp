@@ -29,7 +29,7 @@ TEST(ImageRules, EndsAtAttributeZeroFollowedByAZeroByte) {
 TEST(ImageRules, LineCountAndLastTopRow) {
   platform::VirtualClock clock;
   platform::ScopedClock use(clock);
-  platform::VgaStartHeadless({});
+  platform::VgaSession vga(platform::HeadlessOptions{});
   struct Case {
     int lines;
     std::int16_t lineCount;
@@ -55,5 +55,4 @@ TEST(ImageRules, LineCountAndLastTopRow) {
   EXPECT_EQ(CopyImage(cut), 0);
   EXPECT_EQ(platform::TextMemory()[160], 'x');
   EXPECT_EQ(platform::TextMemory()[162], 0x55);
-  platform::VgaShutdown();
 }

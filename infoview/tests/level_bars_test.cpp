@@ -36,7 +36,7 @@ TEST(LevelBars, MirroredCellsAndUntouchedColumnsInBothBuilds) {
   for (Build build : {Build::kInfoview, Build::kInfoview2}) {
     platform::VirtualClock clock;
     platform::ScopedClock use(clock);
-    platform::VgaStartHeadless({});
+    platform::VgaSession vga(platform::HeadlessOptions{});
     gBuild = build;
     fake_music::Reset();
     fake_music::gLevels = {0, 255, 0, 3, 6, 8, 10, 12, 13, 15};
@@ -54,7 +54,6 @@ TEST(LevelBars, MirroredCellsAndUntouchedColumnsInBothBuilds) {
       EXPECT_EQ(row[2 * column], 0xEE) << column;
       EXPECT_EQ(row[2 * column + 1], 0xEE) << column;
     }
-    platform::VgaShutdown();
   }
 }
 
@@ -62,7 +61,7 @@ TEST(LevelBars, Infoview2WaitsForTheRetraceEndBeforeReadingTheLevels) {
   for (Build build : {Build::kInfoview, Build::kInfoview2}) {
     platform::VirtualClock clock;
     platform::ScopedClock use(clock);
-    platform::VgaStartHeadless({});
+    platform::VgaSession vga(platform::HeadlessOptions{});
     gBuild = build;
     fake_music::Reset();
     platform::WaitInputStatus(platform::kStatusRetrace, true);  // inside the retrace
@@ -77,6 +76,5 @@ TEST(LevelBars, Infoview2WaitsForTheRetraceEndBeforeReadingTheLevels) {
       EXPECT_GE(readAfterUs, 2 * platform::kVgaLineNs / 1000 - 2);
     }
     EXPECT_GE(platform::GetClock().MonotonicUs() - start, 2 * platform::kVgaLineNs / 1000 - 2);
-    platform::VgaShutdown();
   }
 }

@@ -67,7 +67,7 @@ struct Scenario {
     platform::ScopedClock use(clock);
     platform::HeadlessOptions options;
     options.keepPixels = keepPixels;
-    platform::VgaStartHeadless(options);
+    platform::VgaSession vga(options);
     for (auto& k : keys) platform::VgaQueueScanCode(k.first, k.second);
     infoview::ReaderData data{image, font, title, bottom, song};
     clockPtr = &clock;
@@ -77,7 +77,6 @@ struct Scenario {
     if (after) after();
     endUs = clock.MonotonicUs();
     clockPtr = nullptr;
-    platform::VgaShutdown();
   }
   infoview::Build build;
   std::vector<std::uint8_t> image, font, title, bottom, song;

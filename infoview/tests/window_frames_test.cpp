@@ -81,8 +81,8 @@ Recorded RunInWindow(Build build) {
   setenv("SDL_VIDEODRIVER", "offscreen", 1);
   Scenario s(build, MakeImage(60));
   Recorded run;
-  std::string error;
-  EXPECT_TRUE(platform::VgaStartWindow("infoview window frames test", error)) << error;
+  platform::VgaSession vga("infoview window frames test");
+  EXPECT_TRUE(vga.started()) << vga.error();
   run.originUs = platform::GetClock().MonotonicUs();
   std::optional<std::uint64_t> rest;
   platform::VgaSetFrameHook([&](const platform::VgaFrame& frame) {
@@ -95,7 +95,6 @@ Recorded RunInWindow(Build build) {
     }
   });
   RunReader(build, Data(s));
-  platform::VgaShutdown();
   run.restFrame = rest.value_or(0);
   return run;
 }
@@ -110,7 +109,7 @@ Recorded RunHeadless(Build build, std::uint64_t restFrame, const std::string& pn
   platform::HeadlessOptions options;
   options.keepPixels = !pngDirectory.empty();
   options.pngDirectory = pngDirectory;
-  platform::VgaStartHeadless(options);
+  platform::VgaSession vga(options);
   std::uint64_t origin = platform::GetClock().MonotonicUs();
   auto at = [&](std::uint64_t frame) { return origin + frame * platform::kVgaFrameNs / 1000; };
   for (const Press& p : kScript) {
@@ -124,7 +123,6 @@ Recorded RunHeadless(Build build, std::uint64_t restFrame, const std::string& pn
   Recorded run;
   run.frames = platform::VgaRecordedFrames();
   run.restFrame = RestFrame(run.frames, build).value_or(0);
-  platform::VgaShutdown();
   return run;
 }
 

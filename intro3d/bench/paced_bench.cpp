@@ -5,10 +5,10 @@
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include <optional>
 #include <string>
 
 #include "intro3d/intro.h"
-#include "intro3d/vga_device.h"
 #include "platform/clock.h"
 #include "platform/vga.h"
 
@@ -24,28 +24,26 @@ double CpuSeconds() {
 
 void PacedIntro(benchmark::State& st, bool window) {
   for (auto _ : st) {
-    if (window) {
-      std::string error;
-      if (!platform::VgaStartWindow("intro3d paced benchmark", error)) {
-        st.SkipWithError(error.c_str());
-        return;
-      }
-    } else {
-      platform::HeadlessOptions options;
-      options.record = false;
-      platform::VgaStartHeadless(options);
+    platform::HeadlessOptions options;
+    options.record = false;
+    std::optional<platform::VgaSession> vga;
+    if (window)
+      vga.emplace("intro3d paced benchmark");
+    else
+      vga.emplace(options);
+    if (!vga->started()) {
+      st.SkipWithError(vga->error().c_str());
+      return;
     }
     const std::uint64_t startUs = platform::GetClock().MonotonicUs();
     platform::VgaQueueScanCode(startUs + 5'000'000, 0x01);  // Esc make
     platform::VgaQueueScanCode(startUs + 5'100'000, 0x81);  // Esc break
     const double cpuStart = CpuSeconds();
-    intro3d::VgaIntroDevice device;
-    intro3d::RunIntro(device, intro3d::IntroOptions{});
+    intro3d::RunIntro(intro3d::IntroOptions{});
     const double cpuS = CpuSeconds() - cpuStart;
     const double wallS = static_cast<double>(platform::GetClock().MonotonicUs() - startUs) / 1e6;
     st.counters["cpu_percent_of_one_core"] = 100.0 * cpuS / wallS;
     st.counters["display_frames"] = static_cast<double>(platform::VgaCurrentFrame());
-    platform::VgaShutdown();
   }
 }
 BENCHMARK_CAPTURE(PacedIntro, headless, false)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();

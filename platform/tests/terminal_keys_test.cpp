@@ -101,6 +101,19 @@ TEST(TerminalKeyDecoder, AltScanCodesFollowThePcKeyboardRows) {
   EXPECT_EQ(AltScanCode('p'), 0x19);
   EXPECT_EQ(AltScanCode('z'), 0x2C);
   EXPECT_EQ(AltScanCode('*'), 0);
+  EXPECT_EQ(AltScanCode(';'), 0);  // on the keyboard, but Alt with it reports nothing
+  // The top row: Alt-1 ... Alt-= are 0x78-0x83.
+  EXPECT_EQ(AltScanCode('1'), 0x78);
+  EXPECT_EQ(AltScanCode('0'), 0x81);
+  EXPECT_EQ(AltScanCode('-'), 0x82);
+  EXPECT_EQ(AltScanCode('='), 0x83);
+}
+
+TEST(TerminalKeyDecoder, CursorKeyFinalsNameThePlainCursorKeys) {
+  const std::pair<char, std::uint8_t> cases[] = {{'A', scan::kUp},   {'B', scan::kDown}, {'C', scan::kRight},
+                                                 {'D', scan::kLeft}, {'H', scan::kHome}, {'F', scan::kEnd},
+                                                 {'K', 0},           {'Z', 0},           {'a', 0}};
+  for (const auto& [final, code] : cases) EXPECT_EQ(CursorKeyScanCode(final), code) << final;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/keyboard.h"
 #include "platform/vga.h"
 
 using namespace platform;
@@ -45,6 +46,23 @@ TEST_F(VgaKeyboard, BiosBufferTranslatesMakeCodes) {
   VgaQueueScanCode(GetClock().MonotonicUs(), 0x39);
   for (int i = 0; i < 3; ++i) VgaWaitFrame();
   DosFlushKeyBuffer();
+  EXPECT_FALSE(BiosKeyAvailable());
+}
+
+TEST_F(VgaKeyboard, TheBiosBufferIsThePcsOneKeyBufferAndHoldsFifteenKeys) {
+  std::vector<std::uint8_t> bytes;
+  for (int i = 0; i < 17; ++i) bytes.insert(bytes.end(), {0x1E, 0x9E});
+  VgaQueueScanCodes(0, bytes);
+  for (int i = 0; i < 80; ++i) VgaWaitFrame();
+  EXPECT_EQ(LocalKeyboard().buffered(), 15u);  // the 16th and 17th press are lost
+  DosFlushKeyBuffer();
+  EXPECT_EQ(LocalKeyboard().buffered(), 0u);
+  // Read the DOS way through the keyboard: an extended key is 0, then its scan code.
+  const std::uint8_t up[] = {0xE0, 0x48, 0xE0, 0xC8};
+  VgaQueueScanCodes(GetClock().MonotonicUs(), up);
+  for (int i = 0; i < 4; ++i) VgaWaitFrame();
+  EXPECT_EQ(LocalKeyboard().ReadKey(), 0);
+  EXPECT_EQ(LocalKeyboard().ReadKey(), scan::kUp);
   EXPECT_FALSE(BiosKeyAvailable());
 }
 

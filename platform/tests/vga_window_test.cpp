@@ -6,14 +6,10 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
-#include <unistd.h>
 #include <string>
 #include <vector>
 
 #include "platform/clock.h"
-#include "platform/process.h"
 #include "platform/vga.h"
 
 using namespace platform;
@@ -60,57 +56,17 @@ TEST(VgaWindow, KeysBecomeScanCodesAndClosingIsEsc) {
   VgaShutdown();
 }
 
-TEST(VgaWindow, WithoutADisplayTheProgramSaysSoAndEndsWithOne) {
+TEST(VgaWindow, WithoutADisplayTheWindowSaysWhy) {
   unsetenv("DISPLAY");
   unsetenv("WAYLAND_DISPLAY");
   unsetenv("SDL_VIDEODRIVER");
-  unsetenv("BBSPACK_VGA_DUMP");
   std::string error;
   EXPECT_FALSE(VgaStartWindow("vga window test", error));
   EXPECT_NE(error.find("no X or Wayland session"), std::string::npos) << error;
-  ::testing::internal::CaptureStderr();
-  int code = RunMain([] { VgaStartForProgram("infoview"); });
-  std::string message = ::testing::internal::GetCapturedStderr();
-  EXPECT_EQ(code, 1);
-  EXPECT_EQ(message.rfind("infoview: no display: ", 0), 0u) << message;
-  EXPECT_NE(message.find("BBSPACK_VGA_DUMP=DIR"), std::string::npos);
-  EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1);
-}
-
-namespace {
-// A display number no X server listens on (neither its socket file nor the
-// abstract socket of that name).
-int DeadDisplay() {
-  std::ifstream unixSockets("/proc/net/unix");
-  std::string all((std::istreambuf_iterator<char>(unixSockets)), std::istreambuf_iterator<char>());
-  for (int n = 150;; ++n) {
-    std::string name = "/tmp/.X11-unix/X" + std::to_string(n);
-    if (access(name.c_str(), F_OK) != 0 && all.find("@" + name + "\n") == std::string::npos) return n;
-  }
-}
-}  // namespace
-
-TEST(VgaWindow, ADisplayThatNoServerAnswersEndsTheProgramToo) {
-  // A stale forwarding: SDL would fall back to its offscreen driver.
-  const std::string display = ":" + std::to_string(DeadDisplay());
-  setenv("DISPLAY", display.c_str(), 1);
-  unsetenv("WAYLAND_DISPLAY");
-  unsetenv("SDL_VIDEODRIVER");
-  unsetenv("BBSPACK_VGA_DUMP");
-  std::string error;
-  EXPECT_FALSE(VgaStartWindow("vga window test", error));
-  EXPECT_EQ(error, "no X or Wayland server answers at DISPLAY=" + display);
-  ::testing::internal::CaptureStderr();
-  int code = RunMain([] { VgaStartForProgram("intro3d"); });
-  std::string message = ::testing::internal::GetCapturedStderr();
-  EXPECT_EQ(code, 1);
-  EXPECT_EQ(message.rfind("intro3d: no display: no X or Wayland server answers at DISPLAY=" + display + ";", 0), 0u)
-      << message;
-  EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1);
-  // Asked for by name, the offscreen driver is what the caller wants.
-  setenv("SDL_VIDEODRIVER", "offscreen", 1);
-  EXPECT_TRUE(VgaStartWindow("vga window test", error)) << error;
-  VgaShutdown();
+  // The guard of a session that could not start leaves the model closed.
+  VgaSession session("vga window test");
+  EXPECT_FALSE(session.started());
+  EXPECT_EQ(session.error(), error);
 }
 
 TEST(VgaWindow, FirstSizeFitsTheDesktop) {
