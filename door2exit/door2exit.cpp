@@ -58,7 +58,8 @@ void RunDoor2Exit(const std::string& directory) {
   auto text = platform::ReadFile(platform::JoinPath(directory, "door.sys"));
   if (!text) return;
   doorkit::ExitInfoRecord record = ConvertDoorSys(ParseDoorSys(std::move(*text)));
-  doorkit::WriteExitInfoFile(platform::JoinPath(directory, "exitinfo.bbs"), record);  // failures are not reported
+  // The converter reports nothing: a board that finds no record falls back on its own.
+  (void)doorkit::WriteExitInfoFile(platform::JoinPath(directory, "exitinfo.bbs"), record);
 }
 
 }  // namespace door2exit

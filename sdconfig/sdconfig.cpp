@@ -28,8 +28,11 @@ constexpr std::uint8_t kLabelColumn = 5, kFirstRow = 10, kValueColumn = 28, kMax
 SdconfigResult RunSdconfig() {
   // Read first: a file that is there but cannot be read is left alone, or
   // leaving the form would replace it with empty values.
-  std::optional<SiteDeckConfig> loaded = LoadSiteDeckConfig();
-  if (!loaded) return SdconfigResult::kNotRead;
+  auto loaded = LoadSiteDeckConfig();
+  if (!loaded) {
+    errno = loaded.error().code;
+    return SdconfigResult::kNotRead;
+  }
   SiteDeckConfig& config = *loaded;
 
   platform::TextScreen& screen = platform::LocalScreen();
@@ -59,10 +62,9 @@ SdconfigResult RunSdconfig() {
     platform::FlushOutputs();
     return SdconfigResult::kReadOnly;
   }
-  const bool saved = SaveSiteDeckConfig(config);
-  const int saveError = errno;
+  const common::Status saved = SaveSiteDeckConfig(config);
   platform::FlushOutputs();
-  errno = saveError;
+  if (!saved) errno = saved.error().code;
   return saved ? SdconfigResult::kSaved : SdconfigResult::kNotSaved;
 }
 
@@ -93,8 +95,8 @@ void Report(SdconfigResult result, int error) {
 }  // namespace
 
 int SdconfigMain() {
-  if (!LoadSiteDeckConfig()) {  // said before the screen is taken over
-    Report(SdconfigResult::kNotRead, errno);
+  if (auto loaded = LoadSiteDeckConfig(); !loaded) {  // said before the screen is taken over
+    Report(SdconfigResult::kNotRead, loaded.error().code);
     return 0;
   }
   SdconfigResult result = SdconfigResult::kSaved;

@@ -27,7 +27,7 @@ TEST(FindFile, ExactThenCaseInsensitive) {
   EXPECT_EQ(FindFile(dir / "DORINFO1.DEF"), dir / "dorinfo1.def");
   EXPECT_EQ(FindFile(dir / "exitinfo.bbs"), dir / "EXITINFO.BBS");
   EXPECT_EQ(FindFile(dir / "EXITINFO.BBS"), dir / "EXITINFO.BBS");
-  EXPECT_FALSE(FindFile(dir / "door.sys").has_value());
+  EXPECT_EQ(FindFile(dir / "door.sys").error().code, ENOENT);
   EXPECT_EQ(ResolvePath(dir / "door.sys"), dir / "door.sys");
   EXPECT_EQ(ReadFile(dir / "Dorinfo1.Def"), "x");
 }
@@ -58,10 +58,11 @@ TEST(WriteFileAtomic, FullDiskLeavesOldFileWhole) {
   small.rlim_cur = 1024;
   auto oldHandler = signal(SIGXFSZ, SIG_IGN);
   setrlimit(RLIMIT_FSIZE, &small);
-  bool ok = WriteFileAtomic(dir / "keep.cfg", std::string(4096, 'n'));
+  const common::Status written = WriteFileAtomic(dir / "keep.cfg", std::string(4096, 'n'));
   setrlimit(RLIMIT_FSIZE, &saved);
   signal(SIGXFSZ, oldHandler);
-  EXPECT_FALSE(ok);
+  ASSERT_FALSE(written);
+  EXPECT_EQ(written.error().code, EFBIG);
   EXPECT_EQ(dir.Read("keep.cfg"), "old");
   int count = 0;
   for (auto& e : std::filesystem::directory_iterator(dir.path())) { (void)e; ++count; }
@@ -114,8 +115,10 @@ TEST(AppendToFile, ABlockThatDoesNotFitLeavesNoPartOfItself) {
   TempDir dir;
   dir.Write("keyfray.log", "first\r\n");
   // Room for part of the block only: the part that went in is taken back.
-  const bool ok = WithFileSizeLimit(12, [&] { return AppendToFile(dir / "keyfray.log", "second line\r\n"); });
-  EXPECT_FALSE(ok);
+  const common::Status appended =
+      WithFileSizeLimit(12, [&] { return AppendToFile(dir / "keyfray.log", "second line\r\n"); });
+  ASSERT_FALSE(appended);
+  EXPECT_EQ(appended.error().code, EFBIG);
   EXPECT_EQ(dir.Read("keyfray.log"), "first\r\n");
   ASSERT_TRUE(AppendToFile(dir / "keyfray.log", "third\r\n"));
   EXPECT_EQ(dir.Read("keyfray.log"), "first\r\nthird\r\n");
@@ -138,8 +141,8 @@ TEST(FileLock, WaitForAHeldLockIsBoundedAndKeepsTheWatchGoing) {
   HeldLock other(dir / "scores.dat.lock");
   int watched = 0;
   FileLock lock(dir / "scores.dat", LockWait{200'000, [&] { ++watched; }});
-  EXPECT_FALSE(lock.held());
-  EXPECT_EQ(lock.error(), ETIMEDOUT);
+  EXPECT_FALSE(lock.status().ok());
+  EXPECT_EQ(lock.status().error().code, ETIMEDOUT);
   EXPECT_EQ(lock.lockPath(), dir / "scores.dat.lock");
   EXPECT_GE(watched, 2);
 }
@@ -152,7 +155,7 @@ TEST(FileLock, WaitEndsWhenTheHolderLetsGo) {
   FileLock lock(dir / "scores.dat", LockWait{std::uint64_t{60'000'000}, [&] {
                                                if (++watched == 3) other.reset();
                                              }});
-  EXPECT_TRUE(lock.held());
+  EXPECT_TRUE(lock.status().ok());
   EXPECT_EQ(watched, 3);
 }
 
@@ -196,14 +199,14 @@ TEST(FileLock, ALockFileThatCannotBeWrittenStillLocks) {
     if (child == 0) {
       if (setgid(65534) != 0 || setuid(65534) != 0) _exit(10);
       FileLock lock(dir / "scores.dat");
-      _exit(lock.held() ? 0 : 11);
+      _exit(lock.status().ok() ? 0 : 11);
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
   } else {
     FileLock lock(dir / "scores.dat");
-    EXPECT_TRUE(lock.held());
+    EXPECT_TRUE(lock.status().ok());
   }
 }
 
@@ -214,7 +217,7 @@ TEST(FileLock, SerialisesReadModifyWrite) {
     for (int i = 0; i < 100; ++i) {
       FileLock lock(dir / "counter");
       int v = std::stoi(*ReadFile(dir / "counter"));
-      WriteFileAtomic(dir / "counter", std::to_string(v + 1));
+      EXPECT_TRUE(WriteFileAtomic(dir / "counter", std::to_string(v + 1)));
     }
   };
   std::thread a(bump), b(bump);
@@ -226,12 +229,12 @@ TEST(FileLock, SerialisesReadModifyWrite) {
 TEST(FileLock, ABoundedWaitGivesUpOrTakesTheLockOnceFree) {
   TempDir dir;
   std::optional<FileLock> held(std::in_place, dir / "pages.lst");
-  ASSERT_TRUE(held->held());
+  ASSERT_TRUE(held->status().ok());
   int waits = 0;
   {
     FileLock late(dir / "pages.lst", LockWait{200'000, [&] { ++waits; }});
-    EXPECT_FALSE(late.held());
-    EXPECT_EQ(late.error(), ETIMEDOUT);
+    EXPECT_FALSE(late.status().ok());
+    EXPECT_EQ(late.status().error().code, ETIMEDOUT);
     EXPECT_GE(waits, 1) << "told that it waits";
   }
   // Freed while it waits: taken.
@@ -240,11 +243,11 @@ TEST(FileLock, ABoundedWaitGivesUpOrTakesTheLockOnceFree) {
                                      ++waits;
                                      held.reset();
                                    }});
-  EXPECT_TRUE(late.held());
+  EXPECT_TRUE(late.status().ok());
   EXPECT_EQ(waits, 1);
   // Free from the start: taken without waiting.
   FileLock other(dir / "other", LockWait{0, [&] { ++waits; }});
-  EXPECT_TRUE(other.held());
+  EXPECT_TRUE(other.status().ok());
   EXPECT_EQ(waits, 1);
 }
 
@@ -254,7 +257,7 @@ TEST(FileLock, ALinkedLockFileIsReplacedNotFollowed) {
   std::filesystem::create_symlink(dir / "victim.txt", dir / "pages.lst.lock");
   {
     FileLock lock(dir / "pages.lst");
-    EXPECT_TRUE(lock.held());
+    EXPECT_TRUE(lock.status().ok());
   }
   EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(dir / "pages.lst.lock")));
   EXPECT_EQ(dir.Read("victim.txt"), "keep me");
@@ -263,7 +266,7 @@ TEST(FileLock, ALinkedLockFileIsReplacedNotFollowed) {
   std::filesystem::create_symlink(dir / "elsewhere", dir / "pages.lst.lock");
   {
     FileLock lock(dir / "pages.lst", LockWait{1'000'000, {}});
-    EXPECT_TRUE(lock.held());
+    EXPECT_TRUE(lock.status().ok());
   }
   EXPECT_FALSE(std::filesystem::exists(dir / "elsewhere"));
   EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(dir / "pages.lst.lock")));

@@ -182,8 +182,9 @@ TEST(SdconfigConfig, AReadOnlyFileIsKeptAndSaidSoOnExit) {
       ++files;
     }
     EXPECT_EQ(files, c.link ? 2 : 1) << c.what << ": no temporary left behind";
-    EXPECT_FALSE(SaveSiteDeckConfig(SiteDeckConfig{})) << c.what;
-    EXPECT_EQ(errno, EACCES) << c.what;
+    const common::Status saved = SaveSiteDeckConfig(SiteDeckConfig{});
+    ASSERT_FALSE(saved) << c.what;
+    EXPECT_EQ(saved.error().code, EACCES) << c.what;
   }
   EXPECT_EQ(SdconfigReport(SdconfigResult::kReadOnly, 0), "sdconfig: sitedeck.cfg is read-only: not saved, old file kept.");
   EXPECT_EQ(SdconfigReport(SdconfigResult::kNotSaved, EFBIG), "sdconfig: sitedeck.cfg not saved (File too large); old file kept.");
