@@ -66,7 +66,7 @@ void Label(benchmark::State& state, int kind) {
 void BM_EncodeFast(benchmark::State& state) {
   const int kind = static_cast<int>(state.range(0));
   const std::string& input = Input(kind);
-  dck::LzssStartup();
+  if (!dck::LzssStartup()) return state.SkipWithError("no memory for the codec's work areas");
   std::string out;
   for (auto _ : state) {
     RunInto(true, input, out);
@@ -92,7 +92,7 @@ void BM_EncodeReference(benchmark::State& state) {
 void BM_DecodeFast(benchmark::State& state) {
   const int kind = static_cast<int>(state.range(0));
   const std::string& packed = Packed(kind);
-  dck::LzssStartup();
+  if (!dck::LzssStartup()) return state.SkipWithError("no memory for the codec's work areas");
   std::string out;
   for (auto _ : state) {
     RunInto(false, packed, out);

@@ -1,6 +1,8 @@
 // dck_fixtures.h - archives made in the test, and the tools run over string streams.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <sstream>
 #include <string>
 #include <utility>
@@ -25,7 +27,7 @@ inline std::string MakeArchive(const std::string& domain, const std::string& des
   header.year = 2026;
   auto headerBytes = EncodeHeader(header);
   std::string out(headerBytes.begin(), headerBytes.end());
-  LzssStartup();
+  EXPECT_TRUE(LzssStartup());
   for (const auto& [name, data] : files) {
     std::string packed = Encode(data);
     PageArchiveEntry entry;
@@ -50,7 +52,7 @@ inline std::string RawHeader(const std::string& domain) {
 
 inline std::string Entry(const std::string& name, const std::string& data) {
   std::string packed;
-  LzssStartup();
+  EXPECT_TRUE(LzssStartup());
   packed = Encode(data);
   LzssShutdown();
   std::string out(17, '\0');

@@ -42,7 +42,7 @@ Unpacked ReadArchive(const std::string& bytes) {
   });
   Unpacked out;
   out.header = reader.ReadHeader();
-  LzssStartup();
+  EXPECT_TRUE(LzssStartup());
   while (auto entry = reader.NextEntry()) {
     std::string data;
     LzssDecode([&](std::uint8_t* b, std::uint16_t& c) { reader.ReadData(b, c); },
