@@ -1,4 +1,5 @@
-// DOS-style file lookup, atomic replacement, locking and program directory.
+// DOS-style file lookup, atomic replacement, locking, descriptor-held
+// directories and program directory.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -14,6 +15,7 @@
 #include <optional>
 #include <thread>
 
+#include "platform/file_streams.h"
 #include "platform/files.h"
 #include "platform/tests/temp_dir.h"
 
@@ -298,4 +300,73 @@ TEST(Directories, ListingProgramDirectoryAndPaths) {
   EXPECT_EQ(JoinPath("a/", "b"), "a/b");
   EXPECT_EQ(DirectoryOf("x/y/z.txt"), "x/y/");
   EXPECT_EQ(DirectoryOf("z.txt"), "");
+}
+
+// The archive writer's file: written beside the old one, in its place only at Commit.
+TEST(OutputFile, AReplacementTakesThePlaceOnlyAtCommit) {
+  TempDir dir;
+  dir.Write("PAGE.dck", "old");
+  std::filesystem::permissions(dir / "PAGE.dck", std::filesystem::perms(0640));
+  auto entries = [&] { return std::distance(std::filesystem::directory_iterator(dir.path()), {}); };
+  {
+    OutputFile file;
+    ASSERT_TRUE(file.CreateReplacing(dir / "page.dck"));  // the existing spelling is the one replaced
+    ASSERT_TRUE(file.Write("new", 3));
+    EXPECT_EQ(dir.Read("PAGE.dck"), "old");
+    EXPECT_TRUE(file.Close()) << "given up: the temporary file goes";
+  }
+  EXPECT_EQ(dir.Read("PAGE.dck"), "old");
+  EXPECT_EQ(entries(), 1);
+  {
+    OutputFile file;
+    ASSERT_TRUE(file.CreateReplacing(dir / "page.dck"));
+    ASSERT_TRUE(file.Write("newer", 5));
+  }  // dropped without Commit: the same
+  EXPECT_EQ(entries(), 1);
+  OutputFile file;
+  ASSERT_TRUE(file.CreateReplacing(dir / "page.dck"));
+  ASSERT_TRUE(file.Write("new", 3));
+  ASSERT_TRUE(file.Seek(0));
+  ASSERT_TRUE(file.Write("N", 1));
+  ASSERT_TRUE(file.Commit());
+  EXPECT_EQ(dir.Read("PAGE.dck"), "New");
+  EXPECT_EQ(std::filesystem::status(dir / "PAGE.dck").permissions(), std::filesystem::perms(0640));
+  EXPECT_EQ(entries(), 1);
+  // A directory in the way is found before anything is written.
+  std::filesystem::create_directory(dir / "SUB.dck");
+  OutputFile blocked;
+  const common::Status created = blocked.CreateReplacing(dir / "SUB.dck");
+  ASSERT_FALSE(created);
+  EXPECT_EQ(created.error().code, EISDIR);
+  EXPECT_EQ(entries(), 2);
+}
+
+TEST(DirectoryHandle, OpeningSaysWhyItCannot) {
+  TempDir dir;
+  std::filesystem::create_directory(dir / "page");
+  dir.Write("file", "x");
+  std::filesystem::create_directory_symlink("page", dir / "link");
+  DirectoryHandle base;
+  ASSERT_TRUE(base.Open(dir.path()));
+  struct Case {
+    const char* name;
+    int openIn;  // errno of OpenIn (0: opened)
+    int open;    // errno of Open by path, which follows a link
+  } cases[] = {{"page", 0, 0}, {"missing", ENOENT, ENOENT}, {"file", ENOTDIR, ENOTDIR}, {"link", ELOOP, 0}};
+  for (const auto& c : cases) {
+    DirectoryHandle in, byPath;
+    const common::Status inside = in.OpenIn(base, c.name);
+    const common::Status opened = byPath.Open(dir / c.name);
+    EXPECT_EQ(inside ? 0 : inside.error().code, c.openIn) << c.name;
+    EXPECT_EQ(opened ? 0 : opened.error().code, c.open) << c.name;
+  }
+  auto made = base.MakeTemporaryDirectory(".new-");
+  ASSERT_TRUE(made);
+  EXPECT_EQ(made->rfind(".new-", 0), 0u);
+  EXPECT_EQ(made->size(), 11u);
+  const common::Status moved = base.MoveTo(*made, base, "page");
+  ASSERT_FALSE(moved) << "never replaces what is there";
+  EXPECT_EQ(moved.error().code, EEXIST);
+  EXPECT_TRUE(base.RemoveTree(*made));
+  EXPECT_TRUE(base.RemoveTree("missing")) << "nothing there is nothing left";
 }
