@@ -1,12 +1,28 @@
-// le.h - little-endian 16/32-bit fields inside byte records.
+// le.h - fields inside byte records: little-endian 16/32-bit numbers at
+// named offsets (a record's layout is a namespace of kField offsets beside
+// it), and byte views of records held as text.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 
 namespace common {
+
+// The bytes of a record held in a string (as a file's contents are).
+inline std::span<std::uint8_t> AsBytes(std::string& record) {
+  return {reinterpret_cast<std::uint8_t*>(record.data()), record.size()};
+}
+inline std::span<const std::uint8_t> AsBytes(std::string_view record) {
+  return {reinterpret_cast<const std::uint8_t*>(record.data()), record.size()};
+}
+// A record's bytes as the text a file is written from.
+inline std::string_view AsText(std::span<const std::uint8_t> record) {
+  return {reinterpret_cast<const char*>(record.data()), record.size()};
+}
 
 inline void CheckField(std::size_t size, std::size_t offset, std::size_t width) {
   if (offset + width > size) throw std::out_of_range("field outside record");

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -34,10 +33,11 @@ struct PackFile {
 };
 
 // One line naming the failed operation and the system's reason; ends the program.
-[[noreturn]] void Fail(Console& console, const std::string& what, const std::string& path, int err, bool writing) {
+[[noreturn]] void Fail(Console& console, const std::string& what, const std::string& path, common::IoError error,
+                       bool writing) {
   console.Line();
-  console.Line("error: " + what + " \"" + path + "\": " + std::strerror(err));
-  platform::ExitProgram(platform::RunErrorFromErrno(err, writing));
+  console.Line("error: " + what + " \"" + path + "\": " + error.message());
+  platform::ExitProgram(platform::RunErrorFromErrno(error.code, writing));
 }
 
 std::string PathIn(const std::string& directory, const std::string& name) {
@@ -62,7 +62,9 @@ void RunPacker(Console& console) {
     console.Line("packdir doesn't exist!");
     return;
   }
-  platform::ChangeDirectory(before);
+  // Back where the archive is to be written; a directory that cannot be
+  // entered again would put it elsewhere.
+  if (auto back = platform::ChangeDirectory(before); !back) Fail(console, "cannot return to", before, back.error(), false);
 
   console.Write("domain [8]: ");
   std::string domainLine;
@@ -96,7 +98,7 @@ void RunPacker(Console& console) {
   // printed is the number of entries written.
   const std::string archiveName = common::Cp437ToUtf8(domain) + ".dck";  // file names are UTF-8
   auto listing = platform::ListDirectory(directory);
-  if (!listing) Fail(console, "cannot list", directory, errno, false);
+  if (!listing) Fail(console, "cannot list", directory, listing.error(), false);
   std::sort(listing->begin(), listing->end(),
             [](const platform::DirEntry& a, const platform::DirEntry& b) { return a.name < b.name; });
   const auto oldArchive = GetFileInfo(archiveName);
@@ -125,28 +127,39 @@ void RunPacker(Console& console) {
   }
   console.Line("files found: " + std::to_string(files.size()));
 
-  OutputFile archive;
-  if (!archive.Create(archiveName)) Fail(console, "cannot create", archiveName, errno, true);
-  const auto headerBytes = EncodeHeader(header);
-  if (!archive.Write(headerBytes.data(), headerBytes.size())) Fail(console, "cannot write", archiveName, errno, true);
+  // Without its work areas the encoder would write every entry empty: an
+  // archive that unpacks into empty pages is not written at all.
+  if (!LzssStartup()) Fail(console, "cannot pack", archiveName, common::IoError{ENOMEM}, true);
+  struct Shutdown {
+    ~Shutdown() { LzssShutdown(); }
+  } shutdown;
 
-  LzssStartup();
+  // The archive replaces an old one of its name only once it is whole.
+  OutputFile archive;
+  // Stops with the report; the old archive stays as it was.
+  auto check = [&](const common::Status& done, const char* what) {
+    if (!done) Fail(console, what, archiveName, done.error(), true);
+  };
+  check(archive.CreateReplacing(archiveName), "cannot create");
+  const auto headerBytes = EncodeHeader(header);
+  check(archive.Write(headerBytes.data(), headerBytes.size()), "cannot write");
+
   for (const auto& file : files) {
     InputFile input;
-    if (!input.Open(file.path)) Fail(console, "cannot open", file.path, errno, false);
+    if (auto opened = input.Open(file.path); !opened) Fail(console, "cannot open", file.path, opened.error(), false);
     auto size = input.Size();
-    if (!size) Fail(console, "cannot read", file.path, errno, false);
+    if (!size) Fail(console, "cannot read", file.path, size.error(), false);
     std::uint64_t remainder = std::min(*size, kLargestFile);
 
     PageArchiveEntry entry;
     entry.name.assign(file.name);
     entry.packedSize = static_cast<std::int32_t>(remainder);  // provisional: the file's size
     auto entryStart = archive.Position();
-    if (!entryStart) Fail(console, "cannot position in", archiveName, errno, true);
+    if (!entryStart) Fail(console, "cannot position in", archiveName, entryStart.error(), true);
     auto entryBytes = EncodeEntry(entry);
-    if (!archive.Write(entryBytes.data(), entryBytes.size())) Fail(console, "cannot write", archiveName, errno, true);
+    check(archive.Write(entryBytes.data(), entryBytes.size()), "cannot write");
     auto dataStart = archive.Position();
-    if (!dataStart) Fail(console, "cannot position in", archiveName, errno, true);
+    if (!dataStart) Fail(console, "cannot position in", archiveName, dataStart.error(), true);
 
     // The encoder sees exactly as many bytes as the file had when it was opened.
     LzssReadFn read = [&](std::uint8_t* buffer, std::uint16_t& count) {
@@ -154,29 +167,28 @@ void RunPacker(Console& console) {
       count = 0;
       if (want == 0) return;
       auto got = input.Read(buffer, want);
-      if (!got) Fail(console, "cannot read", file.path, errno, false);
+      if (!got) Fail(console, "cannot read", file.path, got.error(), false);
       remainder -= want;
       count = static_cast<std::uint16_t>(*got);
     };
     LzssWriteFn write = [&](const std::uint8_t* buffer, std::uint16_t count, std::uint16_t& result) {
-      if (!archive.Write(buffer, count)) Fail(console, "cannot write", archiveName, errno, true);
+      check(archive.Write(buffer, count), "cannot write");
       result = count;
     };
     LzssEncode(read, write);
 
     auto end = archive.Position();
-    if (!end) Fail(console, "cannot position in", archiveName, errno, true);
+    if (!end) Fail(console, "cannot position in", archiveName, end.error(), true);
     const std::uint64_t packed = *end - *dataStart;
-    if (packed > kLargestFile) Fail(console, "too large to pack", file.path, EFBIG, true);
+    if (packed > kLargestFile) Fail(console, "too large to pack", file.path, common::IoError{EFBIG}, true);
     entry.packedSize = static_cast<std::int32_t>(packed);
     entryBytes = EncodeEntry(entry);
-    if (!archive.Seek(*entryStart) || !archive.Write(entryBytes.data(), entryBytes.size()) || !archive.Seek(*end)) {
-      Fail(console, "cannot write", archiveName, errno, true);
-    }
-    if (!input.Close()) Fail(console, "cannot close", file.path, errno, false);
+    check(archive.Seek(*entryStart), "cannot write");
+    check(archive.Write(entryBytes.data(), entryBytes.size()), "cannot write");
+    check(archive.Seek(*end), "cannot write");
+    if (auto closed = input.Close(); !closed) Fail(console, "cannot close", file.path, closed.error(), false);
   }
-  if (!archive.Close()) Fail(console, "cannot close", archiveName, errno, true);
-  LzssShutdown();
+  check(archive.Commit(), "cannot write");
 
   console.Line();
   console.Line("dck-file written \"" + common::LowerAscii(domain) + ".dck\", ready to be uploaded to Sitedeck.");

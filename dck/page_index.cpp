@@ -1,23 +1,13 @@
 // page_index.cpp - reading and rewriting the page index line by line.
 #include "dck/page_index.h"
 
+#include "common/dosnumber.h"
 #include "common/dostext.h"
 #include "common/shortstring.h"
 #include "dck/archive.h"
 
 namespace dck {
 namespace {
-
-bool IsDigit(char c, bool hex) {
-  if (c >= '0' && c <= '9') return true;
-  return hex && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'));
-}
-
-unsigned DigitValue(char c) {
-  if (c >= '0' && c <= '9') return static_cast<unsigned>(c - '0');
-  if (c >= 'a' && c <= 'f') return static_cast<unsigned>(c - 'a' + 10);
-  return static_cast<unsigned>(c - 'A' + 10);
-}
 
 struct IndexState {
   std::uint16_t xpos = 5;
@@ -113,22 +103,8 @@ std::string RemoveDotPairs(std::string_view text) {
 }
 
 std::uint16_t ParseNumber(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size() && text[i] == ' ') ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  bool hex = false;
-  if (i < text.size() && text[i] == '$') {
-    hex = true;
-    ++i;
-  }
-  if (i == text.size()) return 0;  // no digits at all
-  unsigned value = 0;
-  for (; i < text.size(); ++i) {
-    if (!IsDigit(text[i], hex)) return 0;
-    value = (value * (hex ? 16u : 10u) + DigitValue(text[i])) & 0xFFFFu;
-  }
-  return static_cast<std::uint16_t>(negative ? (0x10000u - value) & 0xFFFFu : value);
+  const auto number = common::ParseDosNumber(text);
+  return number ? number->Low16() : 0;
 }
 
 std::string CaptionText(std::string_view description) {

@@ -2,7 +2,6 @@
 #include "dck/unpacker.h"
 
 #include <cerrno>
-#include <cstring>
 #include <map>
 #include <optional>
 
@@ -37,7 +36,7 @@ constexpr const char* kUnchanged = "; nothing changed";
 // A path of the board as console text (it is UTF-8 on the disk).
 std::string Cp437Path(const std::string& path) { return Utf8ToCp437(path); }
 
-std::string Reason(int err) { return std::strerror(err); }
+std::string Reason(const common::IoError& error) { return error.message(); }
 
 // True when dir lies in the entry of base (given by its real path) that is
 // the domain in some letter case: replacing that page would empty it.
@@ -57,7 +56,7 @@ std::string ChooseStartPage(const std::string& pageDirectory, const std::string&
   bool hasMain = false;
   if (auto found = platform::FindFile(platform::JoinPath(pageDirectory, "MAIN.HTM"))) {
     InputFile probe;
-    hasMain = probe.Open(*found);
+    hasMain = probe.Open(*found).ok();  // one that cannot be opened is not there for the door
   }
   return FoldCase(domain + (hasMain ? "\\MAIN.HTM" : "\\INDEX.HTM"));
 }
@@ -93,7 +92,7 @@ class Unpack {
   int Extract(PageArchiveReader& reader);
   int CarryOver();
   void MoveBack();
-  bool UndoSwap();
+  common::Status UndoSwap();
   int Install();
 
   Console& console_;
@@ -106,14 +105,18 @@ class Unpack {
   DirectoryHandle pages_, staging_, oldPage_;
   std::string stagingName_;  // the new page while it is made; the old one after the swap
   std::vector<std::string> carried_;
-  bool readError_ = false;
-  int readErrno_ = 0;
+  bool keepStaging_ = false;  // it holds what could not be moved back into the old page
+  std::optional<common::IoError> readError_;
 };
 
 Unpack::~Unpack() {
   // Whatever is left under the staging name is not the page: the new page
   // after a failure, the old one after a swap.
-  if (!stagingName_.empty()) pages_.RemoveTree(stagingName_);
+  if (stagingName_.empty() || keepStaging_) return;
+  if (auto removed = pages_.RemoveTree(stagingName_); !removed) {
+    console_.Line("- " + Cp437Path(platform::JoinPath(base_, stagingName_)) + " could not be removed: " +
+                  Reason(removed.error()));
+  }
 }
 
 int Unpack::CheckDomain() {
@@ -140,7 +143,8 @@ int Unpack::CheckDomain() {
 int Unpack::FindPage() {
   auto entries = pages_.List();
   if (!entries)
-    return Fail(kUnpackNotExtracted, "cannot list the page directory " + Cp437Path(base_) + ": " + Reason(errno));
+    return Fail(kUnpackNotExtracted,
+                "cannot list the page directory " + Cp437Path(base_) + ": " + Reason(entries.error()));
   pageName_ = common::Cp437ToUtf8(domain_);
   pageExists_ = false;
   const platform::DirEntry* page = nullptr;
@@ -175,29 +179,33 @@ int Unpack::Extract(PageArchiveReader& reader) {
     // A later entry of the same name in another letter case replaces the earlier one, as on DOS.
     const std::string fileName = common::Cp437ToUtf8(name);
     if (auto same = written.find(FoldCase(name)); same != written.end()) {
-      staging_.RemoveFile(same->second);
+      // The earlier file must go, or the page would hold both spellings.
+      if (auto removed = staging_.RemoveFile(same->second); !removed) {
+        return Fail(kUnpackNotExtracted, "cannot replace " + ShownPage() + "/" + common::UpperAscii(Cp437Path(same->second)) +
+                                             ": " + Reason(removed.error()));
+      }
       written.erase(same);
     }
     OutputFile file;
-    if (!staging_.CreateFile(fileName, file))
-      return Fail(kUnpackNotExtracted, "cannot create " + shown + ": " + Reason(errno));
-    int writeError = 0;
+    if (auto created = staging_.CreateFile(fileName, file); !created)
+      return Fail(kUnpackNotExtracted, "cannot create " + shown + ": " + Reason(created.error()));
+    common::Status fileWritten;
     LzssDecode(
         [&](std::uint8_t* buffer, std::uint16_t& count) {
-          if (writeError != 0) {
+          if (!fileWritten) {
             count = 0;  // no use decoding what cannot be written
             return;
           }
           reader.ReadData(buffer, count);
         },
         [&](const std::uint8_t* buffer, std::uint16_t count, std::uint16_t& result) {
-          if (writeError == 0 && !file.Write(buffer, count)) writeError = errno != 0 ? errno : EIO;
+          if (fileWritten) fileWritten = file.Write(buffer, count);
           result = count;
         });
-    if (writeError == 0 && !file.Sync()) writeError = errno;
-    if (!file.Close() && writeError == 0) writeError = errno;
-    if (writeError != 0) return Fail(kUnpackNotExtracted, "cannot write " + shown + ": " + Reason(writeError));
-    if (readError_) return Fail(kUnpackNotExtracted, "cannot read the archive: " + Reason(readErrno_));
+    if (fileWritten) fileWritten = file.Sync();
+    if (auto closed = file.Close(); fileWritten) fileWritten = closed;
+    if (!fileWritten) return Fail(kUnpackNotExtracted, "cannot write " + shown + ": " + Reason(fileWritten.error()));
+    if (readError_) return Fail(kUnpackNotExtracted, "cannot read the archive: " + Reason(*readError_));
     if (reader.cutShort()) {
       console_.Line("- the archive is cut short inside " + name + kUnchanged);
       return kUnpackRefused;
@@ -205,7 +213,7 @@ int Unpack::Extract(PageArchiveReader& reader) {
     written[FoldCase(name)] = fileName;
     console_.Line("- deflating " + shown);
   }
-  if (readError_) return Fail(kUnpackNotExtracted, "cannot read the archive: " + Reason(readErrno_));
+  if (readError_) return Fail(kUnpackNotExtracted, "cannot read the archive: " + Reason(*readError_));
   if (reader.cutShort()) {
     console_.Line(std::string("- the archive is cut short inside an entry") + kUnchanged);
     return kUnpackRefused;
@@ -222,42 +230,63 @@ int Unpack::Extract(PageArchiveReader& reader) {
 // takes its name.
 int Unpack::CarryOver() {
   if (!pageExists_) return 0;
-  if (auto opened = oldPage_.OpenIn(pages_, pageName_); opened != DirectoryHandle::OpenResult::kOpened) {
-    if (opened == DirectoryHandle::OpenResult::kLink) {
+  if (auto opened = oldPage_.OpenIn(pages_, pageName_); !opened) {
+    if (opened.error().code == ELOOP) {
       return Fail(kUnpackNotExtracted, ShownPage() + " is a symbolic link, not a page directory");
     }
-    return Fail(kUnpackNotExtracted, "cannot open " + ShownPage() + ": " + Reason(errno));
+    return Fail(kUnpackNotExtracted, "cannot open " + ShownPage() + ": " + Reason(opened.error()));
   }
   auto oldEntries = oldPage_.List();
+  if (!oldEntries) return Fail(kUnpackNotExtracted, "cannot list " + ShownPage() + ": " + Reason(oldEntries.error()));
   auto newEntries = staging_.List();
-  if (!oldEntries || !newEntries) return Fail(kUnpackNotExtracted, "cannot list " + ShownPage() + ": " + Reason(errno));
+  if (!newEntries) return Fail(kUnpackNotExtracted, "cannot list " + ShownPage() + ": " + Reason(newEntries.error()));
   for (const auto& entry : *oldEntries) {
     if (entry.isRegular) continue;
     bool taken = false;
     for (const auto& made : *newEntries)
       taken = taken || FoldCase(Utf8ToCp437(made.name)) == FoldCase(Utf8ToCp437(entry.name));
     if (taken) continue;
-    if (!oldPage_.MoveTo(entry.name, staging_, entry.name)) {
-      const int err = errno;
+    if (auto moved = oldPage_.MoveTo(entry.name, staging_, entry.name); !moved) {
       MoveBack();
-      return Fail(kUnpackNotExtracted, "cannot keep " + ShownPage() + "/" + Cp437Path(entry.name) + ": " + Reason(err));
+      return Fail(kUnpackNotExtracted,
+                  "cannot keep " + ShownPage() + "/" + Cp437Path(entry.name) + ": " + Reason(moved.error()));
     }
     carried_.push_back(entry.name);
   }
-  if (auto mode = oldPage_.Mode()) staging_.SetMode(*mode);
+  // The new page gets the old one's permissions.
+  auto mode = oldPage_.Mode();
+  common::Status kept = mode ? staging_.SetMode(*mode) : common::Status(mode.error());
+  if (!kept) {
+    MoveBack();
+    return Fail(kUnpackNotExtracted, "cannot give the new page the mode of " + ShownPage() + ": " + Reason(kept.error()));
+  }
   return 0;
 }
 
+// The carried entries back into the old page. One that cannot be moved stays
+// in the new page, which is then kept (not removed at the end) and named.
 void Unpack::MoveBack() {
-  for (const auto& name : carried_) staging_.MoveTo(name, oldPage_, name);
+  bool ok = true;
+  for (const auto& name : carried_) {
+    if (auto moved = staging_.MoveTo(name, oldPage_, name); !moved) {
+      ok = false;
+      console_.Line("- " + ShownPage() + "/" + Cp437Path(name) + " could not be moved back: " + Reason(moved.error()));
+    }
+  }
   carried_.clear();
+  if (!ok) {
+    keepStaging_ = true;
+    console_.Line("- it is kept in " + Cp437Path(platform::JoinPath(base_, stagingName_)));
+  }
 }
 
 // The old page back in its place, the new one under the staging name again.
-bool Unpack::UndoSwap() {
-  const bool ok = pages_.Exchange(stagingName_, pageName_);
-  MoveBack();
-  return ok;
+// When the swap back fails the carried entries stay in the new page, which
+// then stays in place.
+common::Status Unpack::UndoSwap() {
+  if (auto swapped = pages_.Exchange(stagingName_, pageName_); !swapped) return swapped;
+  MoveBack();  // what it cannot move back it names and keeps
+  return {};
 }
 
 // Under the index lock: the new page replaces the old one, then the index is rewritten.
@@ -272,44 +301,53 @@ int Unpack::Install() {
     console_.Line("- waiting for the page index: another upload holds " + Cp437Path(lockPath));
   };
   platform::FileLock lock(indexPath_, wait);
-  if (!lock.held()) {
-    if (lock.error() == ETIMEDOUT) {
+  if (const auto& locked = lock.status(); !locked) {
+    if (locked.error().code == ETIMEDOUT) {
       const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(options_.lockPatience).count();
       return Fail(kUnpackIndexFailed, "the page index stayed locked for " + std::to_string(seconds) + " s");
     }
-    return Fail(kUnpackIndexFailed, "cannot lock the page index with " + Cp437Path(lockPath) + ": " + Reason(lock.error()));
+    return Fail(kUnpackIndexFailed,
+                "cannot lock the page index with " + Cp437Path(lockPath) + ": " + Reason(locked.error()));
   }
   std::string oldIndex;
   if (auto data = platform::ReadFile(indexPath_)) {
     oldIndex = std::move(*data);
-  } else if (errno != ENOENT) {
-    return Fail(kUnpackIndexFailed, "cannot read the page index " + Cp437Path(indexPath_) + ": " + Reason(errno));
+  } else if (!data.error().missing()) {
+    return Fail(kUnpackIndexFailed, "cannot read the page index " + Cp437Path(indexPath_) + ": " + Reason(data.error()));
   }
   // Another node may have made or replaced the page while this one extracted.
   if (int failed = FindPage()) return failed;
   if (int failed = CarryOver()) return failed;
-  staging_.Sync();
+  // The new page's entries reach the disk before it takes the old one's place.
+  if (auto synced = staging_.Sync(); !synced) {
+    MoveBack();
+    return Fail(kUnpackNotExtracted, "cannot write the new page to the disk in " + Cp437Path(base_) + ": " +
+                                         Reason(synced.error()));
+  }
 
   const std::string startPage = ChooseStartPage(platform::JoinPath(base_, stagingName_), domain_);
   const std::string newIndex = RewritePageIndex(oldIndex, startPage, description_);
 
-  const bool swapped =
+  const common::Status swapped =
       pageExists_ ? pages_.Exchange(stagingName_, pageName_) : pages_.MoveTo(stagingName_, pages_, pageName_);
   if (!swapped) {
-    const int err = errno;
     MoveBack();
-    return Fail(kUnpackNotExtracted, "cannot put the new page in place at " + ShownPage() + ": " + Reason(err));
+    return Fail(kUnpackNotExtracted, "cannot put the new page in place at " + ShownPage() + ": " + Reason(swapped.error()));
   }
   if (!pageExists_) stagingName_.clear();  // nothing old to remove
-  pages_.Sync();
 
-  // The backup is a plain file beside the index, never written through a link.
+  // The swap reaches the disk, then the index names the page. The backup is
+  // a plain file beside the index, never written through a link.
   const std::string backup = platform::DirectoryOf(indexPath_) + "index.bak";
   std::string failed;
-  if (!platform::WriteFileAtomic(backup, oldIndex, platform::LinkPolicy::kReplaceLink)) {
-    failed = "cannot write the index backup " + Cp437Path(backup) + ": " + Reason(errno);
-  } else if (!platform::WriteFileAtomic(indexPath_, newIndex)) {
-    failed = "cannot write the page index " + Cp437Path(indexPath_) + ": " + Reason(errno);
+  int code = kUnpackIndexFailed;
+  if (auto synced = pages_.Sync(); !synced) {
+    failed = "cannot write the page directory " + Cp437Path(base_) + " to the disk: " + Reason(synced.error());
+    code = kUnpackNotExtracted;
+  } else if (auto saved = platform::WriteFileAtomic(backup, oldIndex, platform::LinkPolicy::kReplaceLink); !saved) {
+    failed = "cannot write the index backup " + Cp437Path(backup) + ": " + Reason(saved.error());
+  } else if (auto written = platform::WriteFileAtomic(indexPath_, newIndex); !written) {
+    failed = "cannot write the page index " + Cp437Path(indexPath_) + ": " + Reason(written.error());
   }
   if (!failed.empty()) {
     // Back as it was: the old page in its place (the new one under the
@@ -322,9 +360,9 @@ int Unpack::Install() {
         console_.Line("- the old page is kept in " + Cp437Path(platform::JoinPath(base_, stagingName_)));
         stagingName_.clear();
       }
-      return kUnpackIndexFailed;
+      return code;
     }
-    return Fail(kUnpackIndexFailed, failed);
+    return Fail(code, failed);
   }
   return 0;
 }
@@ -341,8 +379,7 @@ int Unpack::Run() {
   PageArchiveReader reader([&](std::uint8_t* buffer, std::size_t n) -> std::size_t {
     auto got = archive.Read(buffer, n);
     if (got) return *got;
-    if (!readError_) readErrno_ = errno;
-    readError_ = true;
+    if (!readError_) readError_ = got.error();
     return 0;  // a read error ends the archive
   });
   const auto header = reader.ReadHeader();
@@ -353,31 +390,36 @@ int Unpack::Run() {
   domain_ = header->domain.str();
   description_ = header->description.str();
 
-  if (pages_.Open(base_) != DirectoryHandle::OpenResult::kOpened) {
-    return Fail(kUnpackNotExtracted, "cannot open the page directory " + Cp437Path(base_) + ": " + Reason(errno));
+  if (auto opened = pages_.Open(base_); !opened) {
+    return Fail(kUnpackNotExtracted,
+                "cannot open the page directory " + Cp437Path(base_) + ": " + Reason(opened.error()));
   }
   baseReal_ = platform::RealPath(base_).value_or(base_);
   if (int refused = CheckDomain()) return refused;
   if (int failed = FindPage()) return failed;
   // An index that is there but cannot be read is found before the work is done.
-  if (!platform::ReadFile(indexPath_) && errno != ENOENT) {
-    return Fail(kUnpackIndexFailed, "cannot read the page index " + Cp437Path(indexPath_) + ": " + Reason(errno));
+  if (auto index = platform::ReadFile(indexPath_); !index && !index.error().missing()) {
+    return Fail(kUnpackIndexFailed, "cannot read the page index " + Cp437Path(indexPath_) + ": " + Reason(index.error()));
   }
 
-  if (!pages_.MakeTemporaryDirectory("." + common::Cp437ToUtf8(domain_) + ".new-", stagingName_)) {
-    return Fail(kUnpackNotExtracted, "cannot make a directory in " + Cp437Path(base_) + ": " + Reason(errno));
+  auto staging = pages_.MakeTemporaryDirectory("." + common::Cp437ToUtf8(domain_) + ".new-");
+  if (!staging) {
+    return Fail(kUnpackNotExtracted, "cannot make a directory in " + Cp437Path(base_) + ": " + Reason(staging.error()));
   }
-  if (staging_.OpenIn(pages_, stagingName_) != DirectoryHandle::OpenResult::kOpened) {
-    return Fail(kUnpackNotExtracted, "cannot open a directory in " + Cp437Path(base_) + ": " + Reason(errno));
+  stagingName_ = *staging;
+  if (auto opened = staging_.OpenIn(pages_, stagingName_); !opened) {
+    return Fail(kUnpackNotExtracted, "cannot open a directory in " + Cp437Path(base_) + ": " + Reason(opened.error()));
   }
   if (int failed = Extract(reader)) return failed;
-  archive.Close();
+  (void)archive.Close();  // read to its end; a failed close of a file only read loses nothing
   if (int failed = Install()) return failed;
 
   // The old page, now under the staging name, goes.
-  if (!stagingName_.empty() && !pages_.RemoveTree(stagingName_)) {
-    console_.Line("- the old page could not be removed from " + Cp437Path(platform::JoinPath(base_, stagingName_)) +
-                  ": " + Reason(errno));
+  if (!stagingName_.empty()) {
+    if (auto removed = pages_.RemoveTree(stagingName_); !removed) {
+      console_.Line("- the old page could not be removed from " +
+                    Cp437Path(platform::JoinPath(base_, stagingName_)) + ": " + Reason(removed.error()));
+    }
   }
   stagingName_.clear();
   return kUnpackDone;

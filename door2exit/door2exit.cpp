@@ -3,36 +3,17 @@
 
 #include <limits>
 
+#include "common/dosnumber.h"
 #include "common/dostext.h"
 #include "platform/files.h"
 
 namespace door2exit {
 
 std::int32_t DoorSysNumber(std::string_view line) {
-  std::size_t i = 0;
-  while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
-  bool negative = false;
-  if (i < line.size() && (line[i] == '+' || line[i] == '-')) negative = line[i++] == '-';
-  int base = 10;
-  if (i < line.size() && line[i] == '$') {
-    base = 16;
-    ++i;
-  }
-  if (i == line.size()) return 0;
-  std::int64_t value = 0;
-  for (; i < line.size(); ++i) {
-    char c = line[i];
-    int digit;
-    if (c >= '0' && c <= '9') digit = c - '0';
-    else if (base == 16 && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-    else if (base == 16 && c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-    else return 0;  // trailing blanks or letters: not a number
-    value = value * base + digit;
-    if (value > std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1) return 0;
-  }
-  if (negative) value = -value;
-  if (value > std::numeric_limits<std::int32_t>::max() || value < std::numeric_limits<std::int32_t>::min()) return 0;
-  return static_cast<std::int32_t>(value);
+  using Limits = std::numeric_limits<std::int32_t>;
+  const auto number = common::ParseDosNumber(line, {.hexDigits = true, .tabsAreBlanks = true});
+  if (!number) return 0;
+  return static_cast<std::int32_t>(number->InRange(Limits::min(), Limits::max()).value_or(0));
 }
 
 DoorSysLines ParseDoorSys(std::string text) {
@@ -58,7 +39,8 @@ void RunDoor2Exit(const std::string& directory) {
   auto text = platform::ReadFile(platform::JoinPath(directory, "door.sys"));
   if (!text) return;
   doorkit::ExitInfoRecord record = ConvertDoorSys(ParseDoorSys(std::move(*text)));
-  doorkit::WriteExitInfoFile(platform::JoinPath(directory, "exitinfo.bbs"), record);  // failures are not reported
+  // The converter reports nothing: a board that finds no record falls back on its own.
+  (void)doorkit::WriteExitInfoFile(platform::JoinPath(directory, "exitinfo.bbs"), record);
 }
 
 }  // namespace door2exit

@@ -146,7 +146,7 @@ void ReadExitInfoAt(const std::string& path) {
            " bytes (QuickBBS, as Synchronet writes it)");
 }
 
-bool Exists(const std::string& path) { return platform::FindFile(path).has_value(); }
+bool Exists(const std::string& path) { return platform::FindFile(path).ok(); }
 
 std::size_t SizeOf(const std::string& path) {
   auto data = platform::ReadFile(path);
@@ -373,13 +373,14 @@ void WriteExitInfo() {
     const int elapsed = static_cast<std::int16_t>(common::GetU16(record, quickbbs::kElapsed));
     const int spent = static_cast<std::int16_t>(s.minutesUsed());
     common::PutU16(record, quickbbs::kElapsed, static_cast<std::uint16_t>(std::clamp(elapsed + spent, 0, 32767)));
-    platform::WriteFileAtomic(path, std::string_view(reinterpret_cast<const char*>(record.data()), record.size()));
+    // A failed write-back is not reported: the board keeps the record it wrote.
+    (void)platform::WriteFileAtomic(path, common::AsText(record));
     return;
   }
   ExitInfoRecord record = s.exitInfo;
   record.setTimeLeft(unwrapped(record.timeLeft()));
   record.setMinutesUsed(unwrapped(record.minutesUsed()));
-  WriteExitInfoFile(path, record);  // a failed write-back is not reported
+  (void)WriteExitInfoFile(path, record);  // a failed write-back is not reported
 }
 
 }  // namespace doorkit

@@ -7,17 +7,16 @@
 
 namespace doorkit {
 
-bool ReadExitInfoFile(const std::string& path, ExitInfoRecord& record) {
+common::Status ReadExitInfoFile(const std::string& path, ExitInfoRecord& record) {
   auto data = platform::ReadFile(path);
-  if (!data) return false;
+  if (!data) return data.error();
   record.bytes.fill(0);
   std::copy_n(data->begin(), std::min(data->size(), kExitInfoSize), record.bytes.begin());
-  return true;
+  return {};
 }
 
-bool WriteExitInfoFile(const std::string& path, const ExitInfoRecord& record) {
-  return platform::WriteFileAtomic(
-      path, std::string_view(reinterpret_cast<const char*>(record.bytes.data()), record.bytes.size()));
+common::Status WriteExitInfoFile(const std::string& path, const ExitInfoRecord& record) {
+  return platform::WriteFileAtomic(path, common::AsText(record.bytes));
 }
 
 }  // namespace doorkit

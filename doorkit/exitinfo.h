@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "common/le.h"
+#include "common/result.h"
 #include "common/shortstring.h"
 
 namespace doorkit {
@@ -48,12 +49,12 @@ struct ExitInfoRecord {
 };
 
 // Reads the record from path (found the DOS way, any letter case). A file
-// shorter than the record fills what it has; the rest stays zero. False when
-// the file cannot be opened.
-bool ReadExitInfoFile(const std::string& path, ExitInfoRecord& record);
+// shorter than the record fills what it has; the rest stays zero. On a
+// failure record is left as it was.
+common::Status ReadExitInfoFile(const std::string& path, ExitInfoRecord& record);
 
 // Replaces path with exactly one record, atomically (temporary file and
-// rename in the same directory). False when that failed; the old file is then whole.
-bool WriteExitInfoFile(const std::string& path, const ExitInfoRecord& record);
+// rename in the same directory). On a failure the old file is whole.
+common::Status WriteExitInfoFile(const std::string& path, const ExitInfoRecord& record);
 
 }  // namespace doorkit

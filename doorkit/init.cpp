@@ -1,12 +1,12 @@
 // init.cpp - the door's start-up: command line, drop files, environment,
 // the caller's link and the local screen's window; the usage screen.
 #include <cctype>
-#include <charconv>
 #include <cstdio>
 #include <string>
 
 #include "bbspack_version.h"
 #include "common/cp437.h"
+#include "common/dosnumber.h"
 #include "common/shortstring.h"
 #include "doorkit/art_data.h"
 #include "doorkit/doorkit.h"
@@ -27,15 +27,11 @@ constexpr std::string_view kKeyHelp =
     "1:Bar  2:Chat  3:Shell                   7:Time \030  8:Time \031  9:Exit  10:Hangup";
 
 // A decimal number the way the door's arguments are read: leading blanks
-// skipped, an optional sign, digits to the end; anything else gives 0.
+// skipped, an optional sign, digits to the end; anything else, or a value
+// that does not fit the 16-bit field, gives 0.
 int ParseNumber(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  long value = 0;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return 0;
-  if (value < -32768 || value > 32767) return 0;  // does not fit the 16-bit field
-  return static_cast<int>(value);
+  const auto number = common::ParseDosNumber(text, {.hexDigits = false});
+  return number ? static_cast<int>(number->InRange(-32768, 32767).value_or(0)) : 0;
 }
 
 // Directories given to the door end in the separator. A DOS-style trailing

@@ -37,7 +37,9 @@ void DoorShell(std::string_view command) {
   DoorDone();
   platform::RunOnTerminal(ShellProgram(), args);  // its result is not reported
   DoorOpenPort();
-  platform::ChangeDirectory(directory);
+  // Not reported: the shell ran as a child, so the door's own directory is
+  // unchanged unless something removed it meanwhile.
+  (void)platform::ChangeDirectory(directory);
 }
 
 }  // namespace doorkit

@@ -1,6 +1,5 @@
 // scores.cpp - the highscore table files (scores.dat, sysop.dat) and the game log.
 #include <cerrno>
-#include <cstring>
 #include <initializer_list>
 
 #include "common/le.h"
@@ -14,12 +13,21 @@ namespace game {
 
 namespace {
 
-std::span<std::uint8_t> Bytes(std::string& s) {
-  return {reinterpret_cast<std::uint8_t*>(s.data()), s.size()};
-}
-std::span<const std::uint8_t> Bytes(std::string_view s) {
-  return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
-}
+using common::AsBytes;
+
+// ScoreEntry, 28 bytes: the name, then its score.
+namespace score_record {
+constexpr std::size_t kName = 0;    // ShortString, max kNameLength (25)
+constexpr std::size_t kScore = 26;  // 16-bit unsigned, the sort key
+}  // namespace score_record
+
+// DuelEntry, 56 bytes: the caller as in a ScoreEntry, then the sysop.
+namespace duel_record {
+constexpr std::size_t kCallerName = 0;    // ShortString, max kNameLength
+constexpr std::size_t kCallerScore = 26;  // 16-bit unsigned, the sort key
+constexpr std::size_t kSysopLabel = 28;   // ShortString, max kNameLength
+constexpr std::size_t kSysopScore = 54;   // 16-bit unsigned
+}  // namespace duel_record
 
 std::string Encode(const ScoreEntry& e) { return EncodeScoreEntry(e); }
 std::string Encode(const DuelEntry& e) { return EncodeDuelEntry(e); }
@@ -28,16 +36,18 @@ void Decode(std::string_view r, DuelEntry& e) { e = DecodeDuelEntry(r); }
 
 // Reads the table file's records into the slots (record k into slot k, or
 // into slot 21 - k when bestFirst); slots without a record keep their
-// contents, and so does the whole table when the file cannot be read.
+// contents, and so does the whole table when the file cannot be read. A
+// missing file is no failure.
 template <typename Table>
-void ReadTable(const std::string& path, std::size_t recordSize, Table& table, bool bestFirst) {
+common::Status ReadTable(const std::string& path, std::size_t recordSize, Table& table, bool bestFirst) {
   auto data = platform::ReadFile(path);
-  if (!data) return;
+  if (!data) return data.error().missing() ? common::Status{} : common::Status{data.error()};
   std::size_t records = std::min<std::size_t>(data->size() / recordSize, kTableSize);
   for (std::size_t k = 1; k <= records; ++k) {
     std::size_t slot = bestFirst ? kTableSize + 1 - k : k;
     Decode(std::string_view(*data).substr((k - 1) * recordSize, recordSize), table[slot]);
   }
+  return {};
 }
 
 // Inserts entry above every slot whose score it reaches (so among equal
@@ -87,26 +97,31 @@ void ShowFileTrouble(const std::string& what, const std::string& file, const std
 
 // One save, under the table's lock so several nodes finishing at once all
 // keep their results: re-read, insert, replace the file whole. A lock that
-// stays held or a file that cannot be written leaves the result unstored; a
-// lock file that cannot be made leaves the save unguarded. Each is told to
-// the caller with the file and the reason.
+// stays held, a table that is there but cannot be read (replacing it would
+// lose its scores) or a file that cannot be written leaves the result
+// unstored; a lock file that cannot be made leaves the save unguarded. Each
+// is told to the caller with the file and the reason.
 template <typename Table, typename Entry>
 void SaveEntry(const char* fileName, std::size_t recordSize, Table& table, const Entry& entry) {
   const std::string path = GameFile(fileName);
   platform::FileLock lock(path, GameLockWait());
-  ReadTable(path, recordSize, table, false);
+  const common::Status read = ReadTable(path, recordSize, table, false);
   InsertEntry(table, entry);
-  if (!lock.held() && lock.error() == ETIMEDOUT) {
+  const common::Status& locked = lock.status();
+  if (!locked && locked.error().code == ETIMEDOUT) {
     ShowFileTrouble("Score not saved", lock.lockPath(), "still locked");
+    return;
+  }
+  if (!read) {
+    ShowFileTrouble("Score not saved", platform::ResolvePath(path), read.error().message());
     return;
   }
   std::string out;
   for (int i = 1; i <= kTableSize; ++i) out += Encode(table[i]);
-  if (!platform::WriteFileAtomic(path, out)) {
-    const int err = errno;
-    ShowFileTrouble("Score not saved", platform::ResolvePath(path), std::strerror(err));
-  } else if (!lock.held()) {
-    ShowFileTrouble("Saved unlocked", lock.lockPath(), std::strerror(lock.error()));
+  if (auto written = platform::WriteFileAtomic(path, out); !written) {
+    ShowFileTrouble("Score not saved", platform::ResolvePath(path), written.error().message());
+  } else if (!locked) {
+    ShowFileTrouble("Saved unlocked", lock.lockPath(), locked.error().message());
   }
 }
 
@@ -120,9 +135,8 @@ void AppendLogBlock(std::initializer_list<std::string_view> lines) {
     text += "\r\n";
   }
   const std::string path = GameFile(kLogName);
-  if (!platform::AppendToFile(path, text, GameLockWait())) {
-    const int err = errno;
-    platform::RaiseFileError(platform::ResolvePath(path), err, true);
+  if (auto appended = platform::AppendToFile(path, text, GameLockWait()); !appended) {
+    platform::RaiseFileError(platform::ResolvePath(path), appended.error().code, true);
   }
 }
 
@@ -130,33 +144,33 @@ void AppendLogBlock(std::initializer_list<std::string_view> lines) {
 
 std::string EncodeScoreEntry(const ScoreEntry& entry) {
   std::string r(kScoreEntrySize, '\0');
-  common::WriteStringField(Bytes(r), 0, kNameLength, entry.name.view(), true);
-  common::PutU16(Bytes(r), 26, entry.score);
+  common::WriteStringField(AsBytes(r), score_record::kName, kNameLength, entry.name.view(), true);
+  common::PutU16(AsBytes(r), score_record::kScore, entry.score);
   return r;
 }
 
 ScoreEntry DecodeScoreEntry(std::string_view record) {
   ScoreEntry e;
-  e.name = common::ReadStringField(Bytes(record), 0, kNameLength);
-  e.score = common::GetU16(Bytes(record), 26);
+  e.name = common::ReadStringField(AsBytes(record), score_record::kName, kNameLength);
+  e.score = common::GetU16(AsBytes(record), score_record::kScore);
   return e;
 }
 
 std::string EncodeDuelEntry(const DuelEntry& entry) {
   std::string r(kDuelEntrySize, '\0');
-  common::WriteStringField(Bytes(r), 0, kNameLength, entry.callerName.view(), true);
-  common::PutU16(Bytes(r), 26, entry.callerScore);
-  common::WriteStringField(Bytes(r), 28, kNameLength, entry.sysopLabel.view(), true);
-  common::PutU16(Bytes(r), 54, entry.sysopScore);
+  common::WriteStringField(AsBytes(r), duel_record::kCallerName, kNameLength, entry.callerName.view(), true);
+  common::PutU16(AsBytes(r), duel_record::kCallerScore, entry.callerScore);
+  common::WriteStringField(AsBytes(r), duel_record::kSysopLabel, kNameLength, entry.sysopLabel.view(), true);
+  common::PutU16(AsBytes(r), duel_record::kSysopScore, entry.sysopScore);
   return r;
 }
 
 DuelEntry DecodeDuelEntry(std::string_view record) {
   DuelEntry e;
-  e.callerName = common::ReadStringField(Bytes(record), 0, kNameLength);
-  e.callerScore = common::GetU16(Bytes(record), 26);
-  e.sysopLabel = common::ReadStringField(Bytes(record), 28, kNameLength);
-  e.sysopScore = common::GetU16(Bytes(record), 54);
+  e.callerName = common::ReadStringField(AsBytes(record), duel_record::kCallerName, kNameLength);
+  e.callerScore = common::GetU16(AsBytes(record), duel_record::kCallerScore);
+  e.sysopLabel = common::ReadStringField(AsBytes(record), duel_record::kSysopLabel, kNameLength);
+  e.sysopScore = common::GetU16(AsBytes(record), duel_record::kSysopScore);
   return e;
 }
 
@@ -173,8 +187,13 @@ void SaveDuelScore(const DuelEntry& entry) {
   SaveEntry(kDuelTableName, kDuelEntrySize, Game().duelTable, cut);
 }
 
-void ReadSoloTableBestFirst() { ReadTable(GameFile(kSoloTableName), kScoreEntrySize, Game().soloTable, true); }
-void ReadDuelTableBestFirst() { ReadTable(GameFile(kDuelTableName), kDuelEntrySize, Game().duelTable, true); }
+// A table that cannot be read shows what this session holds of it.
+void ReadSoloTableBestFirst() {
+  (void)ReadTable(GameFile(kSoloTableName), kScoreEntrySize, Game().soloTable, true);
+}
+void ReadDuelTableBestFirst() {
+  (void)ReadTable(GameFile(kDuelTableName), kDuelEntrySize, Game().duelTable, true);
+}
 
 void AppendLog(std::string_view line) { AppendLogBlock({line}); }
 

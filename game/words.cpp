@@ -19,7 +19,7 @@ bool ReadWordList(std::string_view fileName) {
   auto data = platform::ReadFile(GameFile(fileName));
   if (!data) {
     // A list that opened but could not be read is a run-time error, not a missing list.
-    if (errno == EIO) platform::RaiseRunError(platform::RunErrorFromErrno(errno, false));
+    if (data.error().code == EIO) platform::RaiseRunError(platform::RunErrorFromErrno(EIO, false));
     return false;
   }
   common::DosTextReader reader(std::move(*data));

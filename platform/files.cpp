@@ -1,7 +1,7 @@
 // files.cpp - DOS file services over POSIX.
 #include "platform/files.h"
 
-#include "platform/signals.h"
+#include "platform/file_streams.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -17,6 +17,12 @@
 #include <thread>
 
 namespace platform {
+
+using common::IoError;
+using common::LastError;
+using common::Result;
+using common::Status;
+
 namespace {
 
 std::optional<std::string> gProgramDirectory;
@@ -26,48 +32,32 @@ bool Exists(const std::string& path) {
   return lstat(path.c_str(), &st) == 0;
 }
 
-bool WriteAll(int fd, std::string_view data) {
+Status WriteAll(int fd, std::string_view data) {
   const char* p = data.data();
   std::size_t left = data.size();
   while (left > 0) {
     ssize_t n = ::write(fd, p, left);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return false;
+      return LastError();
     }
     p += n;
     left -= static_cast<std::size_t>(n);
   }
-  return true;
-}
-
-// A file root makes (the sysop running the door by hand) belongs to whoever
-// owns its directory, so the door's own user can still write it later. In a
-// directory shared by a group (group-writable and set-group-ID, as the
-// package makes the state directory) a new file is group-writable too, so
-// every user of that group can append to it.
-void GiveToDirectoryOwner(int fd, const std::string& path) {
-  const std::string dir = DirectoryOf(path);
-  struct stat st{};
-  if (::stat(dir.empty() ? "." : dir.c_str(), &st) != 0) return;
-  if (::geteuid() == 0 && (st.st_uid != 0 || st.st_gid != 0)) (void)::fchown(fd, st.st_uid, st.st_gid);
-  struct stat file{};
-  if ((st.st_mode & (S_ISGID | S_IWGRP)) == (S_ISGID | S_IWGRP) && ::fstat(fd, &file) == 0 &&
-      (file.st_mode & S_IRGRP) != 0)
-    (void)::fchmod(fd, (file.st_mode & 07777) | S_IWGRP);
+  return {};
 }
 
 }  // namespace
 
-std::optional<std::string> FindFile(const std::string& path) {
-  if (path.empty()) return std::nullopt;
+Result<std::string> FindFile(const std::string& path) {
+  if (path.empty()) return IoError{ENOENT};
   if (Exists(path)) return path;
   std::string dir = DirectoryOf(path);
   std::string name = path.substr(dir.size());
-  if (name.empty()) return std::nullopt;
+  if (name.empty()) return IoError{ENOENT};
   DIR* d = opendir(dir.empty() ? "." : dir.c_str());
-  if (!d) return std::nullopt;
-  std::optional<std::string> found;
+  if (!d) return IoError{ENOENT};  // a directory that cannot be searched holds no match
+  Result<std::string> found = IoError{ENOENT};
   while (dirent* e = readdir(d)) {
     if (strcasecmp(e->d_name, name.c_str()) == 0) {
       found = dir + e->d_name;
@@ -80,19 +70,15 @@ std::optional<std::string> FindFile(const std::string& path) {
 
 std::string ResolvePath(const std::string& path) { return FindFile(path).value_or(path); }
 
-std::optional<std::string> ReadFile(const std::string& path) {
+Result<std::string> ReadFile(const std::string& path) {
   auto found = FindFile(path);
-  if (!found) {
-    errno = ENOENT;
-    return std::nullopt;
-  }
+  if (!found) return found.error();
   int fd = ::open(found->c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
+  if (fd < 0) return LastError();
   struct stat st{};
   if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
     ::close(fd);
-    errno = EISDIR;
-    return std::nullopt;
+    return IoError{EISDIR};
   }
   std::string data;
   char buf[65536];
@@ -100,10 +86,9 @@ std::optional<std::string> ReadFile(const std::string& path) {
     ssize_t n = ::read(fd, buf, sizeof buf);
     if (n < 0) {
       if (errno == EINTR) continue;
-      int saved = errno;
+      const IoError error = LastError();
       ::close(fd);
-      errno = saved;
-      return std::nullopt;
+      return error;
     }
     if (n == 0) break;
     data.append(buf, static_cast<std::size_t>(n));
@@ -117,80 +102,33 @@ bool IsSocketDescriptor(int fd) {
   return fd >= 0 && ::fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
 }
 
-bool WriteFileAtomic(const std::string& path, std::string_view data, LinkPolicy links) {
-  std::string target = ResolvePath(path);
-  // A file that is a symbolic link (a config kept elsewhere) is replaced
-  // where the link points, and the link stays; or the rename replaces the link.
-  struct stat linkStat{};
-  if (links == LinkPolicy::kWriteTarget && lstat(target.c_str(), &linkStat) == 0 && S_ISLNK(linkStat.st_mode)) {
-    if (char* real = realpath(target.c_str(), nullptr)) {
-      target = real;
-      std::free(real);
-    }
-  }
-  std::string dir = DirectoryOf(target);
-  std::string base = target.substr(dir.size());
-  std::string temp = dir + "." + base + ".XXXXXX";
-  std::vector<char> tmpl(temp.begin(), temp.end());
-  tmpl.push_back('\0');
-  // A hang-up or termination from here on would leave the temporary file
-  // behind: it waits until the file is in place (or removed).
-  SignalsHeld held;
-  int fd = mkostemp(tmpl.data(), O_CLOEXEC);
-  if (fd < 0) return false;
-  std::string tempPath(tmpl.data());
-  // Keep the old file's permissions; a new file gets the usual 0644 less umask.
-  // A new file also gets its directory's owner when root makes it; a
-  // replaced one keeps its owner.
-  struct stat st{};
-  if ((links == LinkPolicy::kWriteTarget ? stat(target.c_str(), &st) : lstat(target.c_str(), &st)) == 0 &&
-      S_ISREG(st.st_mode)) {
-    if (::geteuid() == 0) (void)::fchown(fd, st.st_uid, st.st_gid);
-    fchmod(fd, st.st_mode & 07777);
-  } else {
-    mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-    GiveToDirectoryOwner(fd, target);
-  }
-  bool ok = WriteAll(fd, data) && fsync(fd) == 0;
-  int saved = errno;
-  if (::close(fd) != 0 && ok) {
-    ok = false;
-    saved = errno;
-  }
-  if (ok && ::rename(tempPath.c_str(), target.c_str()) != 0) {
-    ok = false;
-    saved = errno;
-  }
-  if (!ok) {
-    ::unlink(tempPath.c_str());
-    errno = saved;
-  }
-  return ok;
+Status WriteFileAtomic(const std::string& path, std::string_view data, LinkPolicy links) {
+  OutputFile file;
+  if (Status created = file.CreateReplacing(path, links); !created) return created;
+  if (Status written = file.Write(data.data(), data.size()); !written) return written;
+  return file.Commit();
 }
 
 namespace {
 
-// Takes an flock on fd as wait says; false with errno set (ETIMEDOUT when
-// the wait gave up). The holder is another real process, so the wait runs on
-// real time even where the program's clock is a test's virtual one.
-bool LockDescriptor(int fd, const LockWait& wait) {
+// Takes an flock on fd as wait says (ETIMEDOUT when the wait gave up). The
+// holder is another real process, so the wait runs on real time even where
+// the program's clock is a test's virtual one.
+Status LockDescriptor(int fd, const LockWait& wait) {
   using Steady = std::chrono::steady_clock;
   const Steady::time_point start = Steady::now();
   for (;;) {
-    if (flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) return {};
     if (errno == EINTR) continue;
-    if (errno != EWOULDBLOCK) return false;
+    if (errno != EWOULDBLOCK) return LastError();
     if (!wait.timeoutUs && !wait.whileWaiting) {
       // Nothing to do meanwhile: block until the holder lets go.
       while (flock(fd, LOCK_EX) != 0)
-        if (errno != EINTR) return false;
-      return true;
+        if (errno != EINTR) return LastError();
+      return {};
     }
     if (wait.timeoutUs && Steady::now() - start >= std::chrono::microseconds(*wait.timeoutUs)) {
-      errno = ETIMEDOUT;
-      return false;
+      return IoError{ETIMEDOUT};
     }
     if (wait.whileWaiting) wait.whileWaiting();
     std::this_thread::sleep_for(std::chrono::microseconds(kLockRetryUs));
@@ -199,34 +137,33 @@ bool LockDescriptor(int fd, const LockWait& wait) {
 
 }  // namespace
 
-bool AppendToFile(const std::string& path, std::string_view data, const LockWait& wait) {
+Status AppendToFile(const std::string& path, std::string_view data, const LockWait& wait) {
   std::string target = ResolvePath(path);
   int fd = ::open(target.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
   if (fd < 0 && errno == ENOENT) {
     fd = ::open(target.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-    if (fd >= 0) GiveToDirectoryOwner(fd, target);
+    if (fd >= 0) internal::GiveToDirectoryOwner(fd, target);
   }
-  if (fd < 0) return false;
+  if (fd < 0) return LastError();
   bool locked = false;
   try {
-    locked = LockDescriptor(fd, wait);
+    // Not locked within the wait: the block still goes in one write, only without the undo.
+    locked = LockDescriptor(fd, wait).ok();
   } catch (...) {  // the program ends from inside the wait
     ::close(fd);
     throw;
   }
   struct stat st{};
   const bool canUndo = locked && fstat(fd, &st) == 0;
-  bool ok = WriteAll(fd, data);
-  int saved = errno;
-  if (!ok && canUndo) {
+  Status written = WriteAll(fd, data);
+  if (!written && canUndo) {
     // Only blocks appended under the lock follow ours: cutting back to where
     // ours began removes nobody else's.
     while (::ftruncate(fd, st.st_size) != 0 && errno == EINTR) {
     }
   }
-  if (::close(fd) != 0 && ok) return false;  // closing also lets go of the lock
-  errno = saved;
-  return ok;
+  Status closed = common::StatusOf(::close(fd));  // closing also lets go of the lock
+  return written ? closed : written;
 }
 
 namespace {
@@ -255,7 +192,7 @@ int OpenLockFile(const std::string& lockPath) {
     }
     struct stat st{};
     if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-      if (created) GiveToDirectoryOwner(fd, lockPath);
+      if (created) internal::GiveToDirectoryOwner(fd, lockPath);
       return fd;
     }
     if (fd >= 0) {
@@ -285,25 +222,20 @@ FileLock::FileLock(const std::string& path, const LockWait& wait) : lockPath_(Re
   for (;;) {
     fd_ = OpenLockFile(lockPath_);
     if (fd_ < 0) {
-      error_ = errno;
+      status_ = LastError();
       return;
     }
-    bool locked = false;
     try {
-      locked = LockDescriptor(fd_, wait);
+      status_ = LockDescriptor(fd_, wait);
     } catch (...) {  // the program ends from inside the wait
       ::close(fd_);
       fd_ = -1;
       throw;
     }
-    if (locked && StillNamed(fd_, lockPath_)) return;
-    const int saved = errno;
+    if (status_ && StillNamed(fd_, lockPath_)) return;
     ::close(fd_);  // replaced while we waited: lock the one that is there now
     fd_ = -1;
-    if (!locked) {
-      error_ = saved;
-      return;
-    }
+    if (!status_) return;
   }
 }
 
@@ -314,9 +246,9 @@ FileLock::~FileLock() {
   }
 }
 
-std::optional<std::vector<DirEntry>> ListDirectory(const std::string& path) {
+Result<std::vector<DirEntry>> ListDirectory(const std::string& path) {
   DIR* d = opendir(path.empty() ? "." : path.c_str());
-  if (!d) return std::nullopt;
+  if (!d) return LastError();
   std::vector<DirEntry> out;
   while (dirent* e = readdir(d)) {
     std::string name = e->d_name;
@@ -363,7 +295,7 @@ std::string CurrentDirectory() {
   return buf;
 }
 
-bool ChangeDirectory(const std::string& path) { return ::chdir(path.c_str()) == 0; }
+Status ChangeDirectory(const std::string& path) { return common::StatusOf(::chdir(path.c_str())); }
 
 std::string JoinPath(std::string_view directory, std::string_view name) {
   std::string out(directory);

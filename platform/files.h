@@ -10,21 +10,26 @@
 #include <string_view>
 #include <vector>
 
+#include "common/result.h"
+
 namespace platform {
+
+// Every operation here that can fail returns a common::Result (a value or the
+// errno it failed with) or a common::Status (done, or the errno).
 
 inline constexpr char kPathSeparator = '/';
 
 // Finds an existing file the way DOS names work: the exact path first, then
 // a case-insensitive match of the last component in the same directory.
-// Returns the path as it exists on disk.
-std::optional<std::string> FindFile(const std::string& path);
+// Returns the path as it exists on disk; ENOENT when there is no match.
+common::Result<std::string> FindFile(const std::string& path);
 
 // The path to open for path: the existing match if there is one, else the
 // path as the program spells it (a new file is created with that spelling).
 std::string ResolvePath(const std::string& path);
 
-// Reads a whole file found by FindFile. nullopt when it cannot be opened.
-std::optional<std::string> ReadFile(const std::string& path);
+// Reads a whole file found by FindFile (EISDIR for a directory).
+common::Result<std::string> ReadFile(const std::string& path);
 
 // What WriteFileAtomic does when path is a symbolic link: replace the file it
 // points to (a configuration kept elsewhere), or replace the link itself with
@@ -34,8 +39,9 @@ enum class LinkPolicy { kWriteTarget, kReplaceLink };
 // Replaces path (found by FindFile, else created as spelled) with data:
 // written to a temporary file in the same directory, flushed, renamed over
 // the old one, so a crash or a full disk never leaves half a file.
-// Returns false (errno set) when it could not be done; the old file is then intact.
-bool WriteFileAtomic(const std::string& path, std::string_view data, LinkPolicy links = LinkPolicy::kWriteTarget);
+// On a failure the old file is intact.
+common::Status WriteFileAtomic(const std::string& path, std::string_view data,
+                               LinkPolicy links = LinkPolicy::kWriteTarget);
 
 // True when descriptor fd is open and a socket (a board's inherited caller).
 bool IsSocketDescriptor(int fd);
@@ -54,37 +60,33 @@ inline constexpr std::uint64_t kLockRetryUs = 50'000;
 // blocks of several processes appending this way never mix; a write cut
 // short (a full disk) is taken back, so no half line is left for the next
 // block to continue. When the lock cannot be had within wait.timeoutUs the
-// data is still appended in one write, without that undo. False (errno set)
-// when the data could not be appended.
-bool AppendToFile(const std::string& path, std::string_view data, const LockWait& wait = {});
+// data is still appended in one write, without that undo.
+common::Status AppendToFile(const std::string& path, std::string_view data, const LockWait& wait = {});
 
-// Runs fn while holding an exclusive advisory lock (flock) on a lock file
-// beside path, so read-modify-write cycles of several processes do not mix.
-template <typename Fn>
-auto WithFileLock(const std::string& path, Fn fn);
-
-// The lock file is path + ".lock". It is never followed when it is a
+// An exclusive advisory lock (flock) on a lock file beside path, held while
+// the object lives, so read-modify-write cycles of several processes do not
+// mix. The lock file is path + ".lock". It is never followed when it is a
 // symbolic link (or anything but a plain file): that is replaced by a lock
 // file of its own.
 class FileLock {
  public:
   // Blocks until the lock is held.
   explicit FileLock(const std::string& path);
-  // Waits as wait says. held() is false afterwards when the lock could not
-  // be had: error() is ETIMEDOUT when the wait gave up, else the errno of
-  // the failure (the lock file could not be made, say).
+  // Waits as wait says. status() fails when the lock could not be had:
+  // ETIMEDOUT when the wait gave up, else the errno of the failure (the lock
+  // file could not be made, say).
   FileLock(const std::string& path, const LockWait& wait);
   ~FileLock();
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;
-  bool held() const { return fd_ >= 0; }
-  int error() const { return error_; }
+  // Done when the lock is held.
+  const common::Status& status() const { return status_; }
   // The lock file: path + ".lock".
   const std::string& lockPath() const { return lockPath_; }
 
  private:
   int fd_ = -1;
-  int error_ = 0;
+  common::Status status_;
   std::string lockPath_;
 };
 
@@ -97,9 +99,8 @@ struct DirEntry {
 };
 
 // The entries of a directory in the order the system lists them ("." and
-// ".." left out); nullopt when it cannot be listed. Symbolic links are
-// reported as links, not followed.
-std::optional<std::vector<DirEntry>> ListDirectory(const std::string& path);
+// ".." left out). Symbolic links are reported as links, not followed.
+common::Result<std::vector<DirEntry>> ListDirectory(const std::string& path);
 
 // The directory of the running program (/proc/self/exe), ending in "/".
 // Tests and installs may point it elsewhere with SetProgramDirectory.
@@ -109,18 +110,12 @@ void SetProgramDirectory(std::optional<std::string> directory);
 std::optional<std::string> GetEnv(const std::string& name);
 
 std::string CurrentDirectory();
-bool ChangeDirectory(const std::string& path);
+common::Status ChangeDirectory(const std::string& path);
 
 // Joins a directory and a name with one separator.
 std::string JoinPath(std::string_view directory, std::string_view name);
 
 // The directory part of a path up to and including its last "/"; empty when none.
 std::string DirectoryOf(std::string_view path);
-
-template <typename Fn>
-auto WithFileLock(const std::string& path, Fn fn) {
-  FileLock lock(path);
-  return fn();
-}
 
 }  // namespace platform

@@ -9,12 +9,12 @@
 
 namespace sdconfig {
 
-std::optional<SiteDeckConfig> LoadSiteDeckConfig(const std::string& path) {
+common::Result<SiteDeckConfig> LoadSiteDeckConfig(const std::string& path) {
   SiteDeckConfig config;
-  std::optional<std::string> data = platform::ReadFile(path);
+  auto data = platform::ReadFile(path);
   if (!data) {
-    if (errno == ENOENT) return config;
-    return std::nullopt;
+    if (data.error().missing()) return config;
+    return data.error();
   }
   common::DosTextReader reader(std::move(*data));
   for (auto& value : config) {
@@ -38,12 +38,9 @@ bool SiteDeckConfigIsReadOnly(const std::string& path) {
   return info && info->isRegular && info->readOnly;
 }
 
-bool SaveSiteDeckConfig(const SiteDeckConfig& config, const std::string& path) {
+common::Status SaveSiteDeckConfig(const SiteDeckConfig& config, const std::string& path) {
   // The replacement goes by rename, which a read-only file would not stop.
-  if (SiteDeckConfigIsReadOnly(path)) {
-    errno = EACCES;
-    return false;
-  }
+  if (SiteDeckConfigIsReadOnly(path)) return common::IoError{EACCES};
   return platform::WriteFileAtomic(path, FormatSiteDeckConfig(config));
 }
 

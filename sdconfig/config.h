@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "common/result.h"
 #include "common/shortstring.h"
 
 namespace sdconfig {
@@ -17,9 +18,9 @@ inline constexpr int kConfigLines = 4;
 using SiteDeckConfig = std::array<common::ShortString, kConfigLines>;
 
 // Reads the first four lines of path (each cut at 255 characters, missing
-// ones empty); all empty when there is no such file. nullopt (errno set) when
-// the file is there but cannot be read: it must then not be replaced.
-std::optional<SiteDeckConfig> LoadSiteDeckConfig(const std::string& path = kConfigFileName);
+// ones empty); all empty when there is no such file. Fails when the file is
+// there but cannot be read: it must then not be replaced.
+common::Result<SiteDeckConfig> LoadSiteDeckConfig(const std::string& path = kConfigFileName);
 
 // The file's bytes: each value followed by CR LF.
 std::string FormatSiteDeckConfig(const SiteDeckConfig& config);
@@ -29,8 +30,8 @@ std::string FormatSiteDeckConfig(const SiteDeckConfig& config);
 bool SiteDeckConfigIsReadOnly(const std::string& path = kConfigFileName);
 
 // Replaces path atomically (an existing file of any letter case is the one
-// replaced); false when it could not be written, the old file then intact.
-// A read-only file is not replaced (false, errno EACCES).
-bool SaveSiteDeckConfig(const SiteDeckConfig& config, const std::string& path = kConfigFileName);
+// replaced); on a failure the old file is intact. A read-only file is not
+// replaced (EACCES).
+common::Status SaveSiteDeckConfig(const SiteDeckConfig& config, const std::string& path = kConfigFileName);
 
 }  // namespace sdconfig

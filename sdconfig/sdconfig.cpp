@@ -1,7 +1,6 @@
 // sdconfig.cpp - the configuration utility's program flow.
 #include "sdconfig/sdconfig.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -25,11 +24,11 @@ constexpr std::uint8_t kLabelColumn = 5, kFirstRow = 10, kValueColumn = 28, kMax
 
 }  // namespace
 
-SdconfigResult RunSdconfig() {
+SdconfigOutcome RunSdconfig() {
   // Read first: a file that is there but cannot be read is left alone, or
   // leaving the form would replace it with empty values.
-  std::optional<SiteDeckConfig> loaded = LoadSiteDeckConfig();
-  if (!loaded) return SdconfigResult::kNotRead;
+  auto loaded = LoadSiteDeckConfig();
+  if (!loaded) return {SdconfigResult::kNotRead, loaded.error()};
   SiteDeckConfig& config = *loaded;
 
   platform::TextScreen& screen = platform::LocalScreen();
@@ -57,13 +56,12 @@ SdconfigResult RunSdconfig() {
   for (int i = 0; i < kConfigLines; ++i) config[static_cast<std::size_t>(i)] = form.values[static_cast<std::size_t>(i)];
   if (SiteDeckConfigIsReadOnly()) {
     platform::FlushOutputs();
-    return SdconfigResult::kReadOnly;
+    return {SdconfigResult::kReadOnly};
   }
-  const bool saved = SaveSiteDeckConfig(config);
-  const int saveError = errno;
+  const common::Status saved = SaveSiteDeckConfig(config);
   platform::FlushOutputs();
-  errno = saveError;
-  return saved ? SdconfigResult::kSaved : SdconfigResult::kNotSaved;
+  if (!saved) return {SdconfigResult::kNotSaved, saved.error()};
+  return {SdconfigResult::kSaved};
 }
 
 std::string SdconfigReport(SdconfigResult result, int error) {
@@ -93,12 +91,11 @@ void Report(SdconfigResult result, int error) {
 }  // namespace
 
 int SdconfigMain() {
-  if (!LoadSiteDeckConfig()) {  // said before the screen is taken over
-    Report(SdconfigResult::kNotRead, errno);
+  if (auto loaded = LoadSiteDeckConfig(); !loaded) {  // said before the screen is taken over
+    Report(SdconfigResult::kNotRead, loaded.error().code);
     return 0;
   }
-  SdconfigResult result = SdconfigResult::kSaved;
-  int error = 0;
+  SdconfigOutcome outcome;
   {
     platform::LocalTerminal terminal;
     if (!terminal.attached()) {
@@ -107,10 +104,9 @@ int SdconfigMain() {
                    "with TERM set).\n");
       return 0;
     }
-    result = RunSdconfig();
-    error = errno;
+    outcome = RunSdconfig();
   }
-  Report(result, error);
+  Report(outcome.result, outcome.reason.code);
   return 0;
 }
 

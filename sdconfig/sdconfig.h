@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "common/result.h"
+
 namespace sdconfig {
 
 inline constexpr const char* kTitle = "SiteDeck! Configuration Utility";
@@ -18,10 +20,14 @@ enum class SdconfigResult {
   kNotRead,   // the file is there but cannot be read: no form, nothing written
 };
 
+struct SdconfigOutcome {
+  SdconfigResult result = SdconfigResult::kSaved;
+  common::IoError reason{0};  // why, when the file was not read or not saved
+};
+
 // Runs the program on the local screen and keyboard: picture, title, form,
-// and the save of sitedeck.cfg in the current directory on leaving. errno
-// tells why when the result is not kSaved.
-SdconfigResult RunSdconfig();
+// and the save of sitedeck.cfg in the current directory on leaving.
+SdconfigOutcome RunSdconfig();
 
 // The line said on standard error after the screen is given back; empty
 // when the file was saved.

@@ -51,4 +51,5 @@ dck_fuzz_target(lzss_decode_fuzz "-runs=2500 -max_len=2000 -len_control=0"
 dck_fuzz_target(archive_reader_fuzz "-runs=150000 -max_len=20000"
   dck/fuzz/archive_reader_fuzz.cpp dck/archive.cpp ${DCK_LZSS_SOURCES} common/shortstring.cpp)
 dck_fuzz_target(page_index_fuzz "-runs=80000 -max_len=4000"
-  dck/fuzz/page_index_fuzz.cpp dck/page_index.cpp dck/archive.cpp common/shortstring.cpp common/dostext.cpp)
+  dck/fuzz/page_index_fuzz.cpp dck/page_index.cpp dck/archive.cpp common/shortstring.cpp common/dostext.cpp
+  common/dosnumber.cpp)

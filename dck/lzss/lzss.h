@@ -22,7 +22,7 @@ using LzssWriteFn = std::function<void(const std::uint8_t* buffer, std::uint16_t
 // Obtains the work areas (about 45 KB plus the decoder's window) once per run.
 // False when they cannot be had; the codec then stays not ready and the
 // coding calls do nothing. A second call while ready changes nothing.
-bool LzssStartup();
+[[nodiscard]] bool LzssStartup();
 // Releases the work areas; does nothing when the codec is not ready.
 void LzssShutdown();
 bool LzssReady();

@@ -1,7 +1,10 @@
 // mk-dck through its prompts: directory replies, domains, listings, the
 // archive it writes and its messages.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <cstring>
 #include <filesystem>
@@ -120,7 +123,7 @@ TEST_F(MkDckTest, DomainsAreCutToEightAndKeepTheirCase) {
     const char* typed;
     const char* archive;
     const char* shown;
-  } cases[] = {{"MyPage", "MyPage.dck", "mypage.dck"},
+  } cases[] = {{"HomePg", "HomePg.dck", "homepg.dck"},
                {"VeryLongDomain", "VeryLong.dck", "verylong.dck"},
                {"MYPAGE", "MYPAGE.dck", "mypage.dck"}};
   for (const auto& c : cases) {
@@ -177,14 +180,19 @@ TEST_F(MkDckTest, Utf8RepliesBecomeCp437InTheArchive) {
   EXPECT_EQ(ReadArchive(root_.Read("work/MyP\xC3\xA4ge.dck")).header->domain, "MyP\x84ge");
 }
 
-TEST_F(MkDckTest, WithoutCodecWorkAreasEveryEntryIsEmpty) {
+// An archive of empty entries would unpack into empty pages: without its
+// work areas the packer stops, and an archive already there stays as it was.
+TEST_F(MkDckTest, WithoutCodecWorkAreasNothingIsWritten) {
+  root_.Write("work/MYPAGE.dck", "the archive of last week");
   LzssFailStartupForTesting(true);
   ToolRun run = Pack(root_ / "pages" + "\nMYPAGE\nx\n");
   LzssFailStartupForTesting(false);
-  EXPECT_EQ(run.exitCode, 0);
-  ReadBack archive = ReadArchive(root_.Read("work/MYPAGE.dck"));
-  EXPECT_EQ(archive.sizes, (std::vector<std::int32_t>{0, 0, 0}));
-  EXPECT_EQ(root_.Read("work/MYPAGE.dck").size(), 168u + 3 * 17);
+  EXPECT_EQ(run.exitCode, 8);  // the run-time error for memory
+  EXPECT_NE(run.output.find("files found: 3\n\nerror: cannot pack \"MYPAGE.dck\": Cannot allocate memory\n"),
+            std::string::npos)
+      << run.output;
+  EXPECT_EQ(root_.Read("work/MYPAGE.dck"), "the archive of last week");
+  EXPECT_EQ(std::distance(fs::directory_iterator(root_ / "work"), fs::directory_iterator()), 1);
 }
 
 TEST_F(MkDckTest, AFailedFileOperationStopsWithAnErrorReport) {
@@ -192,6 +200,29 @@ TEST_F(MkDckTest, AFailedFileOperationStopsWithAnErrorReport) {
   ToolRun run = Pack(root_ / "pages" + "\nMYPAGE\nx\n");
   EXPECT_NE(run.exitCode, 0);
   EXPECT_NE(run.output.find("error: cannot create \"MYPAGE.dck\": Is a directory\n"), std::string::npos);
+}
+
+// The archive replaces an old one only once it is whole: a disk that fills up
+// while packing leaves the old archive and no part of the new one.
+TEST_F(MkDckTest, AnArchiveCutShortByAFullDiskLeavesTheOldOne) {
+  root_.Write("work/MYPAGE.dck", "the archive of last week");
+  struct rlimit saved{};
+  getrlimit(RLIMIT_FSIZE, &saved);
+  struct rlimit small = saved;
+  small.rlim_cur = 4096;  // past the header and the small files, inside LOGO.GIF's data
+  auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+  setrlimit(RLIMIT_FSIZE, &small);
+  ToolRun run = Pack(root_ / "pages" + "\nMYPAGE\nx\n");
+  setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, oldHandler);
+  EXPECT_EQ(run.exitCode, 101);  // disk write error
+  EXPECT_NE(run.output.find("error: cannot write \"MYPAGE.dck\": File too large\n"), std::string::npos) << run.output;
+  EXPECT_EQ(root_.Read("work/MYPAGE.dck"), "the archive of last week");
+  EXPECT_EQ(std::distance(fs::directory_iterator(root_ / "work"), fs::directory_iterator()), 1)
+      << "no temporary file left behind";
+  // With room again the new archive takes the old one's place.
+  EXPECT_EQ(Pack(root_ / "pages" + "\nMYPAGE\nx\n").exitCode, 0);
+  EXPECT_EQ(ReadArchive(root_.Read("work/MYPAGE.dck")).files.size(), 3u);
 }
 
 }  // namespace

@@ -590,7 +590,7 @@ TEST_F(UnDckTest, IndexWithoutDirectoryKeepsItsBackupInTheCurrentDirectory) {
 TEST_F(UnDckTest, AHeldIndexLockIsWaitedForABoundedTime) {
   MakeOldPage();
   platform::FileLock held(index());
-  ASSERT_TRUE(held.held());
+  ASSERT_TRUE(held.status().ok());
   UnpackOptions options;
   options.lockPatience = std::chrono::milliseconds(1000);
   ToolRun run = Unpack(MakeArchive("site", "New", {{"MAIN.HTM", "new"}}), "page.dck", options);
@@ -611,7 +611,7 @@ TEST_F(UnDckTest, TwoUnpackersAtOnceKeepBothPages) {
   {
     // This process is one unpacker in the middle of its index update ...
     platform::FileLock lock(index());
-    ASSERT_TRUE(lock.held());
+    ASSERT_TRUE(lock.status().ok());
     const std::string before = root_.Read("board/pages.lst");
     // ... when a second one starts on the same index.
     pid_t pid = fork();

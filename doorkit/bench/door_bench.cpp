@@ -140,7 +140,10 @@ void BM_IdleDoorAtAKeyRead(benchmark::State& state) {
   doorkit::ExitInfoRecord record;
   record.setUserName("Idle Caller");
   record.setTimeLeft(60);
-  doorkit::WriteExitInfoFile(dir / "EXITINFO.BBS", record);
+  if (!doorkit::WriteExitInfoFile(dir / "EXITINFO.BBS", record)) {
+    state.SkipWithError("cannot write EXITINFO.BBS");
+    return;
+  }
   for (auto _ : state) {
     int pair[2];
     ::socketpair(AF_UNIX, SOCK_STREAM, 0, pair);

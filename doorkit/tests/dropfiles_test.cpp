@@ -262,7 +262,7 @@ TEST(ExitInfoWrite, ASignalDuringTheWriteLeavesAWholeRecordAndNoTemporaryFile) {
       r.setUserName("Jane Caller");
       for (std::uint16_t n = 0;; ++n) {
         r.setTimeLeft(n);
-        WriteExitInfoFile(path, r);
+        (void)WriteExitInfoFile(path, r);  // killed at some moment of this loop
       }
     }
     // Once the child is writing, a signal at a random moment.

@@ -88,5 +88,36 @@ TEST_F(RoundFiles, UnwritableDirectoryNamesTheTableAndTheLog) {
   EXPECT_EQ(WEXITSTATUS(status), 0) << "10 set-up, 11 table line, 12-14 log error";
 }
 
+// A table the door may replace but not read (the sysop's, mode 600, in a
+// directory the door may write): replacing it would put this session's
+// table in place of its scores, so the result is not stored.
+TEST_F(RoundFiles, ATableThatCannotBeReadIsNotReplaced) {
+  StartCaller();
+  const std::string kept = std::string(19 * game::kScoreEntrySize, '\0') + game::EncodeScoreEntry({"Old", 3});
+  dir.Write(game::kSoloTableName, kept);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (geteuid() == 0) {
+      // Root is made "nobody", who may write the directory but not read root's table.
+      if (chmod(dir.path().c_str(), 0777) != 0 || chmod((dir / "scores.dat").c_str(), 0600) != 0 ||
+          setgid(65534) != 0 || setuid(65534) != 0)
+        _exit(10);
+    } else if (chmod((dir / "scores.dat").c_str(), 0200) != 0) {
+      _exit(10);
+    }
+    game::SaveSoloScore({"Jane Caller", 50});
+    if (Trimmed(23) != " Score not saved: " + dir / "scores.dat" + " (Permission denied)") _exit(11);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  chmod(dir.path().c_str(), 0700);
+  chmod((dir / "scores.dat").c_str(), 0600);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "10 set-up, 11 table line";
+  EXPECT_EQ(dir.Read(game::kSoloTableName), kept);
+}
+
 }  // namespace
 }  // namespace game_test

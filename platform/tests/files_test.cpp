@@ -1,4 +1,5 @@
-// DOS-style file lookup, atomic replacement, locking and program directory.
+// DOS-style file lookup, atomic replacement, locking, descriptor-held
+// directories and program directory.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -14,6 +15,7 @@
 #include <optional>
 #include <thread>
 
+#include "platform/file_streams.h"
 #include "platform/files.h"
 #include "testing/temp_dir.h"
 
@@ -27,7 +29,7 @@ TEST(FindFile, ExactThenCaseInsensitive) {
   EXPECT_EQ(FindFile(dir / "DORINFO1.DEF"), dir / "dorinfo1.def");
   EXPECT_EQ(FindFile(dir / "exitinfo.bbs"), dir / "EXITINFO.BBS");
   EXPECT_EQ(FindFile(dir / "EXITINFO.BBS"), dir / "EXITINFO.BBS");
-  EXPECT_FALSE(FindFile(dir / "door.sys").has_value());
+  EXPECT_EQ(FindFile(dir / "door.sys").error().code, ENOENT);
   EXPECT_EQ(ResolvePath(dir / "door.sys"), dir / "door.sys");
   EXPECT_EQ(ReadFile(dir / "Dorinfo1.Def"), "x");
 }
@@ -58,10 +60,11 @@ TEST(WriteFileAtomic, FullDiskLeavesOldFileWhole) {
   small.rlim_cur = 1024;
   auto oldHandler = signal(SIGXFSZ, SIG_IGN);
   setrlimit(RLIMIT_FSIZE, &small);
-  bool ok = WriteFileAtomic(dir / "keep.cfg", std::string(4096, 'n'));
+  const common::Status written = WriteFileAtomic(dir / "keep.cfg", std::string(4096, 'n'));
   setrlimit(RLIMIT_FSIZE, &saved);
   signal(SIGXFSZ, oldHandler);
-  EXPECT_FALSE(ok);
+  ASSERT_FALSE(written);
+  EXPECT_EQ(written.error().code, EFBIG);
   EXPECT_EQ(dir.Read("keep.cfg"), "old");
   int count = 0;
   for (auto& e : std::filesystem::directory_iterator(dir.path())) { (void)e; ++count; }
@@ -114,8 +117,10 @@ TEST(AppendToFile, ABlockThatDoesNotFitLeavesNoPartOfItself) {
   TempDir dir;
   dir.Write("keyfray.log", "first\r\n");
   // Room for part of the block only: the part that went in is taken back.
-  const bool ok = WithFileSizeLimit(12, [&] { return AppendToFile(dir / "keyfray.log", "second line\r\n"); });
-  EXPECT_FALSE(ok);
+  const common::Status appended =
+      WithFileSizeLimit(12, [&] { return AppendToFile(dir / "keyfray.log", "second line\r\n"); });
+  ASSERT_FALSE(appended);
+  EXPECT_EQ(appended.error().code, EFBIG);
   EXPECT_EQ(dir.Read("keyfray.log"), "first\r\n");
   ASSERT_TRUE(AppendToFile(dir / "keyfray.log", "third\r\n"));
   EXPECT_EQ(dir.Read("keyfray.log"), "first\r\nthird\r\n");
@@ -138,8 +143,8 @@ TEST(FileLock, WaitForAHeldLockIsBoundedAndKeepsTheWatchGoing) {
   HeldLock other(dir / "scores.dat.lock");
   int watched = 0;
   FileLock lock(dir / "scores.dat", LockWait{200'000, [&] { ++watched; }});
-  EXPECT_FALSE(lock.held());
-  EXPECT_EQ(lock.error(), ETIMEDOUT);
+  EXPECT_FALSE(lock.status().ok());
+  EXPECT_EQ(lock.status().error().code, ETIMEDOUT);
   EXPECT_EQ(lock.lockPath(), dir / "scores.dat.lock");
   EXPECT_GE(watched, 2);
 }
@@ -152,7 +157,7 @@ TEST(FileLock, WaitEndsWhenTheHolderLetsGo) {
   FileLock lock(dir / "scores.dat", LockWait{std::uint64_t{60'000'000}, [&] {
                                                if (++watched == 3) other.reset();
                                              }});
-  EXPECT_TRUE(lock.held());
+  EXPECT_TRUE(lock.status().ok());
   EXPECT_EQ(watched, 3);
 }
 
@@ -196,14 +201,14 @@ TEST(FileLock, ALockFileThatCannotBeWrittenStillLocks) {
     if (child == 0) {
       if (setgid(65534) != 0 || setuid(65534) != 0) _exit(10);
       FileLock lock(dir / "scores.dat");
-      _exit(lock.held() ? 0 : 11);
+      _exit(lock.status().ok() ? 0 : 11);
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
   } else {
     FileLock lock(dir / "scores.dat");
-    EXPECT_TRUE(lock.held());
+    EXPECT_TRUE(lock.status().ok());
   }
 }
 
@@ -214,7 +219,7 @@ TEST(FileLock, SerialisesReadModifyWrite) {
     for (int i = 0; i < 100; ++i) {
       FileLock lock(dir / "counter");
       int v = std::stoi(*ReadFile(dir / "counter"));
-      WriteFileAtomic(dir / "counter", std::to_string(v + 1));
+      EXPECT_TRUE(WriteFileAtomic(dir / "counter", std::to_string(v + 1)));
     }
   };
   std::thread a(bump), b(bump);
@@ -226,12 +231,12 @@ TEST(FileLock, SerialisesReadModifyWrite) {
 TEST(FileLock, ABoundedWaitGivesUpOrTakesTheLockOnceFree) {
   TempDir dir;
   std::optional<FileLock> held(std::in_place, dir / "pages.lst");
-  ASSERT_TRUE(held->held());
+  ASSERT_TRUE(held->status().ok());
   int waits = 0;
   {
     FileLock late(dir / "pages.lst", LockWait{200'000, [&] { ++waits; }});
-    EXPECT_FALSE(late.held());
-    EXPECT_EQ(late.error(), ETIMEDOUT);
+    EXPECT_FALSE(late.status().ok());
+    EXPECT_EQ(late.status().error().code, ETIMEDOUT);
     EXPECT_GE(waits, 1) << "told that it waits";
   }
   // Freed while it waits: taken.
@@ -240,11 +245,11 @@ TEST(FileLock, ABoundedWaitGivesUpOrTakesTheLockOnceFree) {
                                      ++waits;
                                      held.reset();
                                    }});
-  EXPECT_TRUE(late.held());
+  EXPECT_TRUE(late.status().ok());
   EXPECT_EQ(waits, 1);
   // Free from the start: taken without waiting.
   FileLock other(dir / "other", LockWait{0, [&] { ++waits; }});
-  EXPECT_TRUE(other.held());
+  EXPECT_TRUE(other.status().ok());
   EXPECT_EQ(waits, 1);
 }
 
@@ -254,7 +259,7 @@ TEST(FileLock, ALinkedLockFileIsReplacedNotFollowed) {
   std::filesystem::create_symlink(dir / "victim.txt", dir / "pages.lst.lock");
   {
     FileLock lock(dir / "pages.lst");
-    EXPECT_TRUE(lock.held());
+    EXPECT_TRUE(lock.status().ok());
   }
   EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(dir / "pages.lst.lock")));
   EXPECT_EQ(dir.Read("victim.txt"), "keep me");
@@ -263,7 +268,7 @@ TEST(FileLock, ALinkedLockFileIsReplacedNotFollowed) {
   std::filesystem::create_symlink(dir / "elsewhere", dir / "pages.lst.lock");
   {
     FileLock lock(dir / "pages.lst", LockWait{1'000'000, {}});
-    EXPECT_TRUE(lock.held());
+    EXPECT_TRUE(lock.status().ok());
   }
   EXPECT_FALSE(std::filesystem::exists(dir / "elsewhere"));
   EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(dir / "pages.lst.lock")));
@@ -295,6 +300,75 @@ TEST(Directories, ListingProgramDirectoryAndPaths) {
   EXPECT_EQ(JoinPath("a/", "b"), "a/b");
   EXPECT_EQ(DirectoryOf("x/y/z.txt"), "x/y/");
   EXPECT_EQ(DirectoryOf("z.txt"), "");
+}
+
+// The archive writer's file: written beside the old one, in its place only at Commit.
+TEST(OutputFile, AReplacementTakesThePlaceOnlyAtCommit) {
+  TempDir dir;
+  dir.Write("PAGE.dck", "old");
+  std::filesystem::permissions(dir / "PAGE.dck", std::filesystem::perms(0640));
+  auto entries = [&] { return std::distance(std::filesystem::directory_iterator(dir.path()), {}); };
+  {
+    OutputFile file;
+    ASSERT_TRUE(file.CreateReplacing(dir / "page.dck"));  // the existing spelling is the one replaced
+    ASSERT_TRUE(file.Write("new", 3));
+    EXPECT_EQ(dir.Read("PAGE.dck"), "old");
+    EXPECT_TRUE(file.Close()) << "given up: the temporary file goes";
+  }
+  EXPECT_EQ(dir.Read("PAGE.dck"), "old");
+  EXPECT_EQ(entries(), 1);
+  {
+    OutputFile file;
+    ASSERT_TRUE(file.CreateReplacing(dir / "page.dck"));
+    ASSERT_TRUE(file.Write("newer", 5));
+  }  // dropped without Commit: the same
+  EXPECT_EQ(entries(), 1);
+  OutputFile file;
+  ASSERT_TRUE(file.CreateReplacing(dir / "page.dck"));
+  ASSERT_TRUE(file.Write("new", 3));
+  ASSERT_TRUE(file.Seek(0));
+  ASSERT_TRUE(file.Write("N", 1));
+  ASSERT_TRUE(file.Commit());
+  EXPECT_EQ(dir.Read("PAGE.dck"), "New");
+  EXPECT_EQ(std::filesystem::status(dir / "PAGE.dck").permissions(), std::filesystem::perms(0640));
+  EXPECT_EQ(entries(), 1);
+  // A directory in the way is found before anything is written.
+  std::filesystem::create_directory(dir / "SUB.dck");
+  OutputFile blocked;
+  const common::Status created = blocked.CreateReplacing(dir / "SUB.dck");
+  ASSERT_FALSE(created);
+  EXPECT_EQ(created.error().code, EISDIR);
+  EXPECT_EQ(entries(), 2);
+}
+
+TEST(DirectoryHandle, OpeningSaysWhyItCannot) {
+  TempDir dir;
+  std::filesystem::create_directory(dir / "page");
+  dir.Write("file", "x");
+  std::filesystem::create_directory_symlink("page", dir / "link");
+  DirectoryHandle base;
+  ASSERT_TRUE(base.Open(dir.path()));
+  struct Case {
+    const char* name;
+    int openIn;  // errno of OpenIn (0: opened)
+    int open;    // errno of Open by path, which follows a link
+  } cases[] = {{"page", 0, 0}, {"missing", ENOENT, ENOENT}, {"file", ENOTDIR, ENOTDIR}, {"link", ELOOP, 0}};
+  for (const auto& c : cases) {
+    DirectoryHandle in, byPath;
+    const common::Status inside = in.OpenIn(base, c.name);
+    const common::Status opened = byPath.Open(dir / c.name);
+    EXPECT_EQ(inside ? 0 : inside.error().code, c.openIn) << c.name;
+    EXPECT_EQ(opened ? 0 : opened.error().code, c.open) << c.name;
+  }
+  auto made = base.MakeTemporaryDirectory(".new-");
+  ASSERT_TRUE(made);
+  EXPECT_EQ(made->rfind(".new-", 0), 0u);
+  EXPECT_EQ(made->size(), 11u);
+  const common::Status moved = base.MoveTo(*made, base, "page");
+  ASSERT_FALSE(moved) << "never replaces what is there";
+  EXPECT_EQ(moved.error().code, EEXIST);
+  EXPECT_TRUE(base.RemoveTree(*made));
+  EXPECT_TRUE(base.RemoveTree("missing")) << "nothing there is nothing left";
 }
 
 // A directory shared by a group (the package's state directory: set-group-ID

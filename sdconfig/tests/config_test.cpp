@@ -45,7 +45,7 @@ TEST_P(SdconfigFile, IsWrittenOnLeaving) {
   if (c.existingName) dir.Write(c.existingName, c.existing);
   {
     ScriptedKeyboard keyboard(c.keys);
-    EXPECT_EQ(RunSdconfig(), SdconfigResult::kSaved);
+    EXPECT_EQ(RunSdconfig().result, SdconfigResult::kSaved);
   }
   const std::string written = c.existingName ? c.existingName : "sitedeck.cfg";
   EXPECT_EQ(dir.Read(written), c.expected) << c.name;
@@ -87,8 +87,9 @@ TEST(SdconfigConfig, AFileThatCannotBeReadIsLeftAlone) {
   bool formShown = false;
   {
     ScriptedKeyboard keyboard(T("\rabc\r"), [&](std::size_t) { formShown = true; });
-    EXPECT_EQ(RunSdconfig(), SdconfigResult::kNotRead);
-    EXPECT_EQ(errno, EISDIR);
+    const SdconfigOutcome outcome = RunSdconfig();
+    EXPECT_EQ(outcome.result, SdconfigResult::kNotRead);
+    EXPECT_EQ(outcome.reason.code, EISDIR);
   }
   EXPECT_FALSE(formShown) << "no form whose leaving would replace the file";
   EXPECT_TRUE(std::filesystem::is_directory(dir / "sitedeck.cfg"));
@@ -138,16 +139,14 @@ TEST(SdconfigConfig, ASaveCutShortLeavesTheOldFileWhole) {
     if (e.path().filename().string()[0] == '.') std::filesystem::remove(e.path());
 
   // The write refused: reported, and nothing left behind.
-  SdconfigResult result = SdconfigResult::kSaved;
-  int error = 0;
+  SdconfigOutcome outcome;
   {
     ScriptedKeyboard keyboard(edit);
     ScopedFileSizeLimit limit(8, false);
-    result = RunSdconfig();
-    error = errno;
+    outcome = RunSdconfig();
   }
-  EXPECT_EQ(result, SdconfigResult::kNotSaved);
-  EXPECT_EQ(error, EFBIG);
+  EXPECT_EQ(outcome.result, SdconfigResult::kNotSaved);
+  EXPECT_EQ(outcome.reason.code, EFBIG);
   EXPECT_EQ(dir.Read("sitedeck.cfg"), old);
   int files = 0;
   for (auto& e : std::filesystem::directory_iterator(dir.path())) {
@@ -173,7 +172,7 @@ TEST(SdconfigConfig, AReadOnlyFileIsKeptAndSaidSoOnExit) {
     if (c.link) std::filesystem::create_symlink(c.file, dir / c.link);
     {
       ScriptedKeyboard keyboard(T("\r") + X(sc::kEnd) + T("\\x\r\x1b"));
-      EXPECT_EQ(RunSdconfig(), SdconfigResult::kReadOnly) << c.what;
+      EXPECT_EQ(RunSdconfig().result, SdconfigResult::kReadOnly) << c.what;
     }
     EXPECT_EQ(dir.Read(c.file), old) << c.what;
     EXPECT_EQ(std::filesystem::status(dir / c.file).permissions(), std::filesystem::perms(0444)) << c.what;
@@ -183,8 +182,9 @@ TEST(SdconfigConfig, AReadOnlyFileIsKeptAndSaidSoOnExit) {
       ++files;
     }
     EXPECT_EQ(files, c.link ? 2 : 1) << c.what << ": no temporary left behind";
-    EXPECT_FALSE(SaveSiteDeckConfig(SiteDeckConfig{})) << c.what;
-    EXPECT_EQ(errno, EACCES) << c.what;
+    const common::Status saved = SaveSiteDeckConfig(SiteDeckConfig{});
+    ASSERT_FALSE(saved) << c.what;
+    EXPECT_EQ(saved.error().code, EACCES) << c.what;
   }
   EXPECT_EQ(SdconfigReport(SdconfigResult::kReadOnly, 0), "sdconfig: sitedeck.cfg is read-only: not saved, old file kept.");
   EXPECT_EQ(SdconfigReport(SdconfigResult::kNotSaved, EFBIG), "sdconfig: sitedeck.cfg not saved (File too large); old file kept.");
@@ -257,7 +257,7 @@ TEST(SdconfigScreen, TheProgramAsTheSysopSeesIt) {
   };
   {
     ScriptedKeyboard keyboard(T("\r") + X(sc::kEnd) + T("\\x\r\x1b"), look);
-    EXPECT_EQ(RunSdconfig(), SdconfigResult::kSaved);
+    EXPECT_EQ(RunSdconfig().result, SdconfigResult::kSaved);
   }
   ASSERT_GE(cursorShown.size(), 6u);
   EXPECT_EQ(std::vector<bool>(cursorShown.begin(), cursorShown.begin() + 6),
