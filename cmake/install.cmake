@@ -73,7 +73,7 @@ endforeach()
 add_custom_target(man_pages ALL DEPENDS ${man_outputs})
 
 # --- licences: the pack's and those of the third-party assets it installs ----
-install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/platform/data/FONT-LICENSE.txt
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/platform/pc/data/FONT-LICENSE.txt
   DESTINATION ${CMAKE_INSTALL_DOCDIR})
 # The sysop's guides (docs/*.md, docs/boards/*.md), which the man pages name.
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR} FILES_MATCHING PATTERN "*.md")

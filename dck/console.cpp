@@ -3,7 +3,7 @@
 
 #include "common/cp437.h"
 #include "common/shortstring.h"
-#include "platform/files.h"
+#include "platform/host/files.h"
 
 namespace dck {
 

@@ -10,10 +10,10 @@
 #include "common/shortstring.h"
 #include "dck/archive.h"
 #include "dck/lzss/lzss.h"
-#include "platform/file_streams.h"
-#include "platform/clock.h"
-#include "platform/files.h"
-#include "platform/process.h"
+#include "platform/host/file_streams.h"
+#include "platform/host/clock.h"
+#include "platform/host/files.h"
+#include "platform/host/process.h"
 
 namespace dck {
 

@@ -10,8 +10,8 @@
 #include "dck/archive.h"
 #include "dck/lzss/lzss.h"
 #include "dck/page_index.h"
-#include "platform/file_streams.h"
-#include "platform/files.h"
+#include "platform/host/file_streams.h"
+#include "platform/host/files.h"
 
 namespace dck {
 

@@ -5,7 +5,7 @@
 
 #include "common/dosnumber.h"
 #include "common/dostext.h"
-#include "platform/files.h"
+#include "platform/host/files.h"
 
 namespace door2exit {
 

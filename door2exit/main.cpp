@@ -3,7 +3,7 @@
 #include <string>
 
 #include "door2exit/door2exit.h"
-#include "platform/process.h"
+#include "platform/host/process.h"
 
 int main(int argc, char** argv) {
   const std::string first = argc > 1 ? argv[1] : "";

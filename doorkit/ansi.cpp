@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "platform/clock.h"
-#include "platform/textscreen.h"
+#include "platform/host/clock.h"
+#include "platform/pc/textscreen.h"
 
 namespace doorkit {
 namespace {

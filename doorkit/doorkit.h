@@ -13,7 +13,7 @@
 #include "doorkit/dropfiles.h"
 #include "doorkit/halt.h"
 #include "doorkit/session.h"
-#include "platform/process.h"
+#include "platform/host/process.h"
 
 namespace platform {
 class Link;

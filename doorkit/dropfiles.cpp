@@ -14,7 +14,7 @@
 #include "doorkit/doorkit.h"
 #include "doorkit/halt.h"
 #include "doorkit/session.h"
-#include "platform/files.h"
+#include "platform/host/files.h"
 
 namespace doorkit {
 namespace {

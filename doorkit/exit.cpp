@@ -11,9 +11,9 @@
 
 #include "common/cp437.h"
 #include "doorkit/doorkit.h"
-#include "platform/terminal.h"
-#include "platform/textscreen.h"
-#include "platform/wait.h"
+#include "platform/host/terminal.h"
+#include "platform/pc/textscreen.h"
+#include "platform/host/wait.h"
 
 namespace doorkit {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "platform/files.h"
+#include "platform/host/files.h"
 
 namespace doorkit {
 

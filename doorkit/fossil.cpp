@@ -3,11 +3,11 @@
 #include <memory>
 
 #include "doorkit/doorkit.h"
-#include "platform/clock.h"
-#include "platform/files.h"
-#include "platform/keyboard.h"
-#include "platform/link.h"
-#include "platform/textscreen.h"
+#include "platform/host/clock.h"
+#include "platform/host/files.h"
+#include "platform/pc/keyboard.h"
+#include "platform/host/link.h"
+#include "platform/pc/textscreen.h"
 
 namespace doorkit {
 namespace {

@@ -7,8 +7,8 @@
 
 #include "common/cp437.h"
 #include "doorkit/doorkit.h"
-#include "platform/process.h"
-#include "platform/textscreen.h"
+#include "platform/host/process.h"
+#include "platform/pc/textscreen.h"
 
 namespace doorkit {
 

@@ -10,11 +10,11 @@
 #include "common/shortstring.h"
 #include "doorkit/art_data.h"
 #include "doorkit/doorkit.h"
-#include "platform/clock.h"
-#include "platform/files.h"
-#include "platform/process.h"
-#include "platform/signals.h"
-#include "platform/textscreen.h"
+#include "platform/host/clock.h"
+#include "platform/host/files.h"
+#include "platform/host/process.h"
+#include "platform/host/signals.h"
+#include "platform/pc/textscreen.h"
 
 namespace doorkit {
 namespace {

@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "doorkit/doorkit.h"
-#include "platform/clock.h"
-#include "platform/keyboard.h"
-#include "platform/link.h"
-#include "platform/signals.h"
-#include "platform/terminal_keys.h"
-#include "platform/textscreen.h"
-#include "platform/wait.h"
+#include "platform/host/clock.h"
+#include "platform/pc/keyboard.h"
+#include "platform/host/link.h"
+#include "platform/host/signals.h"
+#include "platform/host/terminal_keys.h"
+#include "platform/pc/textscreen.h"
+#include "platform/host/wait.h"
 
 namespace doorkit {
 namespace {

@@ -4,10 +4,10 @@
 
 #include "doorkit/art_data.h"
 #include "doorkit/doorkit.h"
-#include "platform/files.h"
-#include "platform/link.h"
-#include "platform/random.h"
-#include "platform/textscreen.h"
+#include "platform/host/files.h"
+#include "platform/host/link.h"
+#include "platform/host/random.h"
+#include "platform/pc/textscreen.h"
 
 namespace doorkit {
 namespace {

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "doorkit/doorkit.h"
-#include "platform/files.h"
-#include "platform/terminal.h"
-#include "platform/textscreen.h"
+#include "platform/host/files.h"
+#include "platform/host/terminal.h"
+#include "platform/pc/textscreen.h"
 
 namespace doorkit {
 

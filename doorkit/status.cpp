@@ -3,7 +3,7 @@
 #include <string>
 
 #include "doorkit/doorkit.h"
-#include "platform/textscreen.h"
+#include "platform/pc/textscreen.h"
 
 namespace doorkit {
 namespace {

@@ -4,10 +4,10 @@
 
 #include "common/cp437.h"
 #include "doorkit/doorkit.h"
-#include "platform/link.h"
-#include "platform/process.h"
-#include "platform/terminal.h"
-#include "platform/textscreen.h"
+#include "platform/host/link.h"
+#include "platform/host/process.h"
+#include "platform/host/terminal.h"
+#include "platform/pc/textscreen.h"
 
 namespace doorkit {
 

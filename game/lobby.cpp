@@ -4,10 +4,10 @@
 #include "game/lobby.h"
 
 #include "game/game.h"
-#include "platform/clock.h"
-#include "platform/files.h"
-#include "platform/local_socket.h"
-#include "platform/wait.h"
+#include "platform/host/clock.h"
+#include "platform/host/files.h"
+#include "platform/host/local_socket.h"
+#include "platform/host/wait.h"
 
 namespace game {
 

@@ -1,7 +1,7 @@
 // main.cpp - keyfray, the typing duel door.
 #include "doorkit/doorkit.h"
 #include "game/game.h"
-#include "platform/process.h"
+#include "platform/host/process.h"
 
 int main(int argc, char** argv) {
   return platform::RunMain([&] {

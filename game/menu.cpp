@@ -1,7 +1,7 @@
 // menu.cpp - keyfray's program flow: start-up, the main menu, help and goodbye.
 #include "doorkit/doorkit.h"
 #include "game/game.h"
-#include "platform/process.h"
+#include "platform/host/process.h"
 
 namespace game {
 

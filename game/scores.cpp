@@ -5,9 +5,9 @@
 #include "common/le.h"
 #include "doorkit/doorkit.h"
 #include "game/game.h"
-#include "platform/files.h"
-#include "platform/process.h"
-#include "platform/wait.h"
+#include "platform/host/files.h"
+#include "platform/host/process.h"
+#include "platform/host/wait.h"
 
 namespace game {
 

@@ -2,9 +2,9 @@
 // player types their letters before they reach column 1.
 #include "doorkit/doorkit.h"
 #include "game/game.h"
-#include "platform/clock.h"
-#include "platform/process.h"
-#include "platform/random.h"
+#include "platform/host/clock.h"
+#include "platform/host/process.h"
+#include "platform/host/random.h"
 
 namespace game {
 

@@ -1,6 +1,6 @@
 // speed.cpp - how fast the words fly, and the sysop's excuses.
 #include "game/game.h"
-#include "platform/random.h"
+#include "platform/host/random.h"
 
 namespace game {
 

@@ -2,7 +2,7 @@
 #include "bbspack_version.h"
 #include "doorkit/session.h"
 #include "game/game.h"
-#include "platform/files.h"
+#include "platform/host/files.h"
 
 namespace game {
 

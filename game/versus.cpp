@@ -16,12 +16,12 @@
 #include "doorkit/doorkit.h"
 #include "game/game.h"
 #include "game/lobby.h"
-#include "platform/clock.h"
-#include "platform/keyboard.h"
-#include "platform/link.h"
-#include "platform/random.h"
-#include "platform/textscreen.h"
-#include "platform/wait.h"
+#include "platform/host/clock.h"
+#include "platform/pc/keyboard.h"
+#include "platform/host/link.h"
+#include "platform/host/random.h"
+#include "platform/pc/textscreen.h"
+#include "platform/host/wait.h"
 
 namespace game {
 

@@ -3,9 +3,9 @@
 
 #include "common/dostext.h"
 #include "game/game.h"
-#include "platform/files.h"
-#include "platform/process.h"
-#include "platform/random.h"
+#include "platform/host/files.h"
+#include "platform/host/process.h"
+#include "platform/host/random.h"
 
 namespace game {
 

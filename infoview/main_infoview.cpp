@@ -1,6 +1,6 @@
 // main_infoview.cpp - infoview: the reader with its own keyboard handler.
 #include "infoview/reader.h"
-#include "platform/process.h"
+#include "platform/host/process.h"
 #include "vgaprogram/vga_launch.h"
 
 int main() {

@@ -1,6 +1,6 @@
 // main_infoview2.cpp - infoview2: the reader that polls the keyboard port.
 #include "infoview/reader.h"
-#include "platform/process.h"
+#include "platform/host/process.h"
 #include "vgaprogram/vga_launch.h"
 
 int main() {

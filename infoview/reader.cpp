@@ -4,10 +4,10 @@
 
 #include <algorithm>
 
-#include "platform/clock.h"
-#include "platform/keyboard.h"
-#include "platform/music.h"
-#include "platform/vga.h"
+#include "platform/host/clock.h"
+#include "platform/pc/keyboard.h"
+#include "platform/host/music.h"
+#include "platform/pc/vga.h"
 
 namespace infoview {
 

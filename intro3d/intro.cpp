@@ -6,7 +6,7 @@
 #include <new>
 
 #include "intro3d/model.h"
-#include "platform/process.h"
+#include "platform/host/process.h"
 
 namespace intro3d {
 namespace {

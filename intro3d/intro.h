@@ -9,11 +9,11 @@
 #include <span>
 
 #include "intro3d/renderer.h"
-#include "platform/vga.h"
+#include "platform/pc/vga.h"
 
 namespace intro3d {
 
-// The intro runs on the PC's VGA (platform/vga.h): the BIOS mode set, the
+// The intro runs on the PC's VGA (platform/pc/vga.h): the BIOS mode set, the
 // mode 13h memory, the DAC ports 0x3C7-0x3C9, the input status port 0x3DA
 // and the BIOS key buffer.
 inline constexpr int kRampFirst = 100;  // DAC entries 100..163: black to green 31, blue 63

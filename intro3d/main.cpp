@@ -2,8 +2,8 @@
 // a key is pressed, then a fade to black. BBSPACK_UNPACED=1 draws as fast as
 // the machine can instead of one frame per display frame.
 #include "intro3d/intro.h"
-#include "platform/files.h"
-#include "platform/process.h"
+#include "platform/host/files.h"
+#include "platform/host/process.h"
 #include "vgaprogram/vga_launch.h"
 
 int main() {

@@ -4,8 +4,8 @@
 #include <cerrno>
 
 #include "common/dostext.h"
-#include "platform/file_streams.h"
-#include "platform/files.h"
+#include "platform/host/file_streams.h"
+#include "platform/host/files.h"
 
 namespace sdconfig {
 

@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
-#include "platform/keyboard.h"
-#include "platform/textscreen.h"
+#include "platform/pc/keyboard.h"
+#include "platform/pc/textscreen.h"
 
 namespace sdconfig {
 namespace {

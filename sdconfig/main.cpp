@@ -1,5 +1,5 @@
 // sdconfig - edits the SiteDeck door's sitedeck.cfg in a full-screen form.
-#include "platform/process.h"
+#include "platform/host/process.h"
 #include "sdconfig/sdconfig.h"
 
 int main() {

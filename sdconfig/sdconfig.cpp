@@ -5,9 +5,9 @@
 #include <cstring>
 #include <optional>
 
-#include "platform/process.h"
-#include "platform/terminal.h"
-#include "platform/textscreen.h"
+#include "platform/host/process.h"
+#include "platform/host/terminal.h"
+#include "platform/pc/textscreen.h"
 #include "sdconfig/config.h"
 #include "sdconfig/form.h"
 

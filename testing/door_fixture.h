@@ -9,12 +9,12 @@
 #include <string>
 
 #include "doorkit/doorkit.h"
-#include "platform/clock.h"
-#include "platform/keyboard.h"
-#include "platform/link.h"
-#include "platform/process.h"
-#include "platform/random.h"
-#include "platform/textscreen.h"
+#include "platform/host/clock.h"
+#include "platform/pc/keyboard.h"
+#include "platform/host/link.h"
+#include "platform/host/process.h"
+#include "platform/host/random.h"
+#include "platform/pc/textscreen.h"
 #include "testing/exit_code.h"
 #include "testing/temp_dir.h"
 

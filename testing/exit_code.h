@@ -1,7 +1,7 @@
 // exit_code.h - how a piece of a program ended, for tests.
 #pragma once
 
-#include "platform/process.h"
+#include "platform/host/process.h"
 
 namespace testing_support {
 

@@ -4,7 +4,7 @@ Unicode table) into the pack's editable font text: 256 glyphs in code page
 437 order, 16 rows of 8 dots ('#' set, '.' clear). Glyphs the console font
 lacks are written as blanks marked "MISSING" to be drawn by hand.
 
-Used once to start platform/data/font.txt from console-setup's Terminus Font
+Used once to start platform/pc/data/font.txt from console-setup's Terminus Font
 (Uni2-TerminusBoldVGA16.psf.gz, SIL Open Font License 1.1); the text file is
 the source from then on.
 

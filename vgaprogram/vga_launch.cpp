@@ -7,9 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/clock.h"
-#include "platform/files.h"
-#include "platform/process.h"
+#include "platform/host/clock.h"
+#include "platform/host/files.h"
+#include "platform/host/process.h"
 
 namespace vgaprogram {
 namespace {

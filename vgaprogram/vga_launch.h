@@ -15,7 +15,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/vga.h"
+#include "platform/pc/vga.h"
 
 namespace vgaprogram {
 

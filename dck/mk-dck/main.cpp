@@ -4,7 +4,7 @@
 
 #include "dck/console.h"
 #include "dck/packer.h"
-#include "platform/process.h"
+#include "platform/host/process.h"
 
 int main() {
   return platform::RunMain([] {

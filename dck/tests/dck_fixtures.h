@@ -16,7 +16,7 @@
 #include "dck/lzss/lzss.h"
 #include "dck/testing/codec_run.h"
 #include "dck/testing/samples.h"
-#include "platform/process.h"
+#include "platform/host/process.h"
 
 namespace dck::testing {
 

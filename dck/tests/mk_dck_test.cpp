@@ -12,7 +12,7 @@
 
 #include "dck/packer.h"
 #include "dck/tests/dck_fixtures.h"
-#include "platform/clock.h"
+#include "platform/host/clock.h"
 #include "testing/temp_dir.h"
 
 using namespace dck;

@@ -19,8 +19,8 @@
 #include "dck/packer.h"
 #include "dck/page_index.h"
 #include "dck/unpacker.h"
-#include "platform/clock.h"
-#include "platform/files.h"
+#include "platform/host/clock.h"
+#include "platform/host/files.h"
 #include "testing/temp_dir.h"
 
 using namespace dck;

@@ -6,7 +6,7 @@
 
 #include "dck/console.h"
 #include "dck/unpacker.h"
-#include "platform/process.h"
+#include "platform/host/process.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);

@@ -18,11 +18,11 @@
 #include <thread>
 
 #include "doorkit/doorkit.h"
-#include "platform/link.h"
-#include "platform/link_fd.h"
+#include "platform/host/link.h"
+#include "platform/host/link_fd.h"
 #include "testing/temp_dir.h"
-#include "platform/textscreen.h"
-#include "platform/wait.h"
+#include "platform/pc/textscreen.h"
+#include "platform/host/wait.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "doorkit/doorkit.h"
-#include "platform/process.h"
+#include "platform/host/process.h"
 
 using namespace doorkit;
 

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "doorkit/ansi.h"
-#include "platform/clock.h"
-#include "platform/textscreen.h"
+#include "platform/host/clock.h"
+#include "platform/pc/textscreen.h"
 
 using namespace doorkit;
 

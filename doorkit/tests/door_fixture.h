@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "doorkit/doorkit.h"
-#include "platform/textscreen.h"
+#include "platform/pc/textscreen.h"
 #include "testing/door_fixture.h"
 
 namespace doorkit_test {

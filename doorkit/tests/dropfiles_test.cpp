@@ -13,10 +13,10 @@
 
 #include "doorkit/dropfiles.h"
 #include "doorkit/session.h"
-#include "platform/process.h"
+#include "platform/host/process.h"
 #include "testing/exit_code.h"
 #include "testing/temp_dir.h"
-#include "platform/textscreen.h"
+#include "platform/pc/textscreen.h"
 
 using namespace doorkit;
 using testing_support::TempDir;

@@ -2,7 +2,7 @@
 #include <cerrno>
 
 #include "doorkit/tests/door_fixture.h"
-#include "platform/files.h"
+#include "platform/host/files.h"
 
 using namespace doorkit;
 using namespace doorkit_test;

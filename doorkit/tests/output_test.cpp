@@ -3,7 +3,7 @@
 #include <regex>
 
 #include "doorkit/tests/door_fixture.h"
-#include "platform/random.h"
+#include "platform/host/random.h"
 
 using namespace doorkit;
 using namespace doorkit_test;

@@ -18,9 +18,9 @@
 #include "doorkit/ansi.h"
 #include "doorkit/exitinfo.h"
 #include "game/game.h"
-#include "platform/local_socket.h"
+#include "platform/host/local_socket.h"
 #include "testing/temp_dir.h"
-#include "platform/textscreen.h"
+#include "platform/pc/textscreen.h"
 
 namespace {
 

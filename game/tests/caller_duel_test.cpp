@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "game/tests/game_fixture.h"
-#include "platform/local_socket.h"
+#include "platform/host/local_socket.h"
 
 namespace game_test {
 namespace {

@@ -9,7 +9,7 @@
 #include "bbspack_version.h"
 #include "doorkit/session.h"
 #include "game/game.h"
-#include "platform/files.h"
+#include "platform/host/files.h"
 #include "testing/temp_dir.h"
 
 namespace {

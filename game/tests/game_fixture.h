@@ -11,8 +11,8 @@
 
 #include "doorkit/doorkit.h"
 #include "game/game.h"
-#include "platform/files.h"
-#include "platform/textscreen.h"
+#include "platform/host/files.h"
+#include "platform/pc/textscreen.h"
 #include "testing/door_fixture.h"
 
 namespace game_test {

@@ -9,8 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "game/game.h"
-#include "platform/files.h"
-#include "platform/process.h"
+#include "platform/host/files.h"
+#include "platform/host/process.h"
 #include "testing/temp_dir.h"
 
 namespace game {

@@ -10,9 +10,9 @@
 
 #include "game/game.h"
 #include "game/lobby.h"
-#include "platform/files.h"
-#include "platform/link.h"
-#include "platform/local_socket.h"
+#include "platform/host/files.h"
+#include "platform/host/link.h"
+#include "platform/host/local_socket.h"
 #include "testing/temp_dir.h"
 
 namespace {

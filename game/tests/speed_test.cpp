@@ -4,8 +4,8 @@
 #include <map>
 
 #include "game/game.h"
-#include "platform/clock.h"
-#include "platform/random.h"
+#include "platform/host/clock.h"
+#include "platform/host/random.h"
 
 namespace game {
 namespace {

@@ -10,7 +10,7 @@
 #include <fstream>
 
 #include "game/tests/game_fixture.h"
-#include "platform/terminal.h"
+#include "platform/host/terminal.h"
 #include "testing/pty.h"
 
 namespace game_test {

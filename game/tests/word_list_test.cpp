@@ -5,10 +5,10 @@
 #include <map>
 
 #include "game/game.h"
-#include "platform/clock.h"
-#include "platform/files.h"
-#include "platform/process.h"
-#include "platform/random.h"
+#include "platform/host/clock.h"
+#include "platform/host/files.h"
+#include "platform/host/process.h"
+#include "platform/host/random.h"
 #include "testing/temp_dir.h"
 
 namespace game {

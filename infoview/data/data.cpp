@@ -5,7 +5,7 @@
 
 #include "infoview/data/song/song.h"
 #include "infoview/reader.h"
-#include "platform/vga.h"
+#include "platform/pc/vga.h"
 
 namespace bbspack_data {
 extern const std::uint8_t kInfoviewImage[];

@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
-#include "platform/clock.h"
-#include "platform/music.h"
+#include "platform/host/clock.h"
+#include "platform/host/music.h"
 
 namespace fake_music {
 std::vector<std::string> gCalls;

@@ -11,9 +11,9 @@
 #include <thread>
 
 #include "infoview/reader.h"
-#include "platform/clock.h"
-#include "platform/keyboard.h"
-#include "platform/vga.h"
+#include "platform/host/clock.h"
+#include "platform/pc/keyboard.h"
+#include "platform/pc/vga.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include "infoview/reader.h"
 #include "infoview/tests/reader_fixture.h"
-#include "platform/clock.h"
-#include "platform/vga.h"
+#include "platform/host/clock.h"
+#include "platform/pc/vga.h"
 
 using namespace infoview;
 

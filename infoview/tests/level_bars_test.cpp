@@ -4,8 +4,8 @@
 
 #include "infoview/reader.h"
 #include "infoview/tests/fake_music.h"
-#include "platform/clock.h"
-#include "platform/vga.h"
+#include "platform/host/clock.h"
+#include "platform/pc/vga.h"
 
 using namespace infoview;
 

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "infoview/tests/reader_fixture.h"
-#include "platform/clock.h"
-#include "platform/vga.h"
+#include "platform/host/clock.h"
+#include "platform/pc/vga.h"
 
 using namespace infoview;
 using namespace reader_test;

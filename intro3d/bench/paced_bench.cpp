@@ -9,8 +9,8 @@
 #include <string>
 
 #include "intro3d/intro.h"
-#include "platform/clock.h"
-#include "platform/vga.h"
+#include "platform/host/clock.h"
+#include "platform/pc/vga.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "intro3d/intro.h"
 #include "intro3d/model.h"
 #include "intro3d/renderer.h"
-#include "platform/png.h"
+#include "platform/host/png.h"
 
 namespace intro3d {
 namespace {

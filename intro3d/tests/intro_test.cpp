@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "intro3d/intro.h"
-#include "platform/clock.h"
-#include "platform/keyboard.h"
-#include "platform/process.h"
-#include "platform/vga.h"
+#include "platform/host/clock.h"
+#include "platform/pc/keyboard.h"
+#include "platform/host/process.h"
+#include "platform/pc/vga.h"
 
 namespace intro3d {
 namespace {

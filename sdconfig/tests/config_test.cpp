@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "testing/temp_dir.h"
-#include "platform/textscreen.h"
+#include "platform/pc/textscreen.h"
 #include "sdconfig/config.h"
 #include "sdconfig/form.h"
 #include "sdconfig/sdconfig.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/textscreen.h"
+#include "platform/pc/textscreen.h"
 #include "sdconfig/form.h"
 #include "testing/case_name.h"
 #include "sdconfig/tests/test_keys.h"

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "platform/textscreen.h"
+#include "platform/pc/textscreen.h"
 #include "sdconfig/form.h"
 #include "testing/case_name.h"
 #include "sdconfig/tests/test_keys.h"

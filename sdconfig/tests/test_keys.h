@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/clock.h"
-#include "platform/keyboard.h"
+#include "platform/host/clock.h"
+#include "platform/pc/keyboard.h"
 
 namespace sdconfig_test {
 

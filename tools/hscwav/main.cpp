@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "infoview/data/song/song.h"
-#include "platform/files.h"
-#include "platform/music_engine.h"
-#include "platform/process.h"
+#include "platform/host/files.h"
+#include "platform/pc/music_engine.h"
+#include "platform/host/process.h"
 
 namespace {
 

@@ -1,14 +1,14 @@
 // opllog - prints the register log of the readers' song (or of the HSC
 // module given) to standard output: the text the golden file
-// platform/tests/music_song_registers.log holds.
-//   opllog [SONG.hsc] > platform/tests/music_song_registers.log
+// platform/pc/tests/music_song_registers.log holds.
+//   opllog [SONG.hsc] > platform/pc/tests/music_song_registers.log
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <vector>
 
 #include "infoview/data/song/song.h"
-#include "platform/music_opl_log.h"
+#include "platform/pc/music_opl_log.h"
 
 int main(int argc, char** argv) {
   if (argc > 2) {

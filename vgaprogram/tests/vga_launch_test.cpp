@@ -11,9 +11,9 @@
 #include <string>
 #include <unistd.h>
 
-#include "platform/clock.h"
-#include "platform/process.h"
-#include "platform/vga.h"
+#include "platform/host/clock.h"
+#include "platform/host/process.h"
+#include "platform/pc/vga.h"
 #include "vgaprogram/vga_launch.h"
 
 using namespace platform;
