@@ -7,6 +7,7 @@
 #include "platform/host/files.h"
 #include "platform/pc/keyboard.h"
 #include "platform/host/link.h"
+#include "platform/host/signals.h"
 #include "platform/pc/textscreen.h"
 
 namespace doorkit {
@@ -19,11 +20,12 @@ bool gSysopEndsCall = false;
 
 // A send to a caller who has stopped reading gives way as soon as the sysop
 // ends the call (F9, F10 or Alt-H), pressed while it waits (the key stays in
-// the buffer and is acted on as usual) or being acted on already. Meanwhile
-// the sysop's screen keeps showing what the door draws.
+// the buffer and is acted on as usual) or being acted on already, or the
+// board hangs up or ends the door (SIGHUP, SIGTERM: acted on at the next
+// watch). Meanwhile the sysop's screen keeps showing what the door draws.
 bool SysopEndsTheCall() {
   platform::LocalScreen().FlushOutput();
-  if (gSysopEndsCall) return true;
+  if (gSysopEndsCall || platform::HangupSignal() != 0) return true;
   namespace sc = platform::scan;
   return platform::LocalKeyboard().HasKeyWhere([](const platform::BiosKey& key) {
     return key.ascii == 0 && (key.scan == sc::kF9 || key.scan == sc::kF10 || key.scan == sc::kAltH);

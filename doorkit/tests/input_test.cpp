@@ -3,9 +3,12 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <memory>
+#include <thread>
 
 #include "doorkit/tests/door_fixture.h"
+#include "platform/host/signals.h"
 
 using namespace doorkit;
 using namespace doorkit_test;
@@ -214,6 +217,36 @@ TEST_F(Keys, SysopEndsTheCallOfACallerWhoStoppedReading) {
     ::close(fds[0]);
     ::close(fds[1]);
   }
+}
+
+// The board's SIGTERM (or SIGHUP) while a send to a stalled caller waits
+// ends the door as a carrier loss at once, not after the 60 s give-up.
+TEST_F(Keys, AHangUpSignalEndsASendToACallerWhoStoppedReading) {
+  int fds[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+  std::string error;
+  std::unique_ptr<platform::Link> stalled = platform::OpenLink("fd:" + std::to_string(fds[0]), &error);
+  ASSERT_NE(stalled, nullptr) << error;
+  ASSERT_TRUE(stalled->Activate());
+  SetDoorLink(stalled.get());
+  const auto start = std::chrono::steady_clock::now();
+  // The signal comes while the send already waits on the full socket.
+  std::thread board([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    platform::NoteHangupSignal(SIGTERM);
+  });
+  EXPECT_EQ(ExitCodeOf([] {
+              DoorWrite(std::string(4u << 20, 'x'));
+              DoorReadKey();
+            }),
+            1);
+  board.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+  platform::ClearHangupSignal();
+  SetDoorLink(&link);
+  stalled.reset();
+  ::close(fds[0]);
+  ::close(fds[1]);
 }
 
 TEST_F(Keys, AModemThatKeepsTheLineGetsSevenAttempts) {
