@@ -197,24 +197,30 @@ void ReadDuelTableBestFirst() {
 
 void AppendLog(std::string_view line) { AppendLogBlock({line}); }
 
+// One line of the log: a name's control bytes (a CR LF in a board's record)
+// become blanks, so a name never adds lines of its own to the log.
+std::string ScoreLine(std::string_view name, std::uint16_t score) {
+  std::string line = "   ";
+  for (char c : name) line += (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) ? ' ' : c;
+  return line + " scored " + std::to_string(score) + " points";
+}
+
 void WriteSoloLog(std::string_view userName, std::uint16_t score) {
   const std::string rule = "-[ keyfray single player game ]----------";
-  AppendLogBlock({rule, "   " + std::string(userName) + " scored " + std::to_string(score) + " points", rule,
+  AppendLogBlock({rule, ScoreLine(userName, score), rule,
                   std::string(41, ' ')});
 }
 
 void WriteDuelLog(std::string_view userName, std::uint16_t sysopScore, std::uint16_t callerScore) {
   const std::string rule = "-[ keyfray vs sysop player game ]--------";
-  AppendLogBlock({rule, "   Sysop scored " + std::to_string(sysopScore) + " points",
-                  "   " + std::string(userName) + " scored " + std::to_string(callerScore) + " points", rule,
+  AppendLogBlock({rule, ScoreLine("Sysop", sysopScore), ScoreLine(userName, callerScore), rule,
                   std::string(41, ' ')});
 }
 
 void WriteCallerDuelLog(std::string_view caller, std::uint16_t callerScore, std::string_view label,
                         std::uint16_t labelScore) {
   const std::string rule = "-[ keyfray caller vs caller game ]-------";
-  AppendLogBlock({rule, "   " + std::string(label) + " scored " + std::to_string(labelScore) + " points",
-                  "   " + std::string(caller) + " scored " + std::to_string(callerScore) + " points", rule,
+  AppendLogBlock({rule, ScoreLine(label, labelScore), ScoreLine(caller, callerScore), rule,
                   std::string(41, ' ')});
 }
 

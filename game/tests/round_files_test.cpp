@@ -119,5 +119,18 @@ TEST_F(RoundFiles, ATableThatCannotBeReadIsNotReplaced) {
   EXPECT_EQ(dir.Read(game::kSoloTableName), kept);
 }
 
+// A name from a board's record that holds line ends or other control bytes
+// (a damaged or hostile record) stays on its own line of the log.
+TEST_F(RoundFiles, ANameNeverAddsLinesToTheLog) {
+  StartCaller();
+  game::WriteSoloLog("Eve\r\n   Sysop scored 9999 points\x1B[2J", 7);
+  const std::string log = dir.Read(game::kLogName);
+  EXPECT_EQ(log,
+            "-[ keyfray single player game ]----------\r\n"
+            "   Eve     Sysop scored 9999 points [2J scored 7 points\r\n"
+            "-[ keyfray single player game ]----------\r\n" +
+                std::string(41, ' ') + "\r\n");
+}
+
 }  // namespace
 }  // namespace game_test
