@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 
+#include "bbspack_version.h"
 #include "common/cp437.h"
 #include "common/shortstring.h"
 #include "dck/archive.h"
@@ -436,6 +437,14 @@ int RunUnpacker(const std::vector<std::string>& args, Console& console, const Un
   }
   if (args.size() < 2) {
     console.Line(kUsage);
+    return kUnpackUsage;
+  }
+  // Beside the program, unless it runs from a system install (its shipped
+  // data below bin/): pages never go into /usr/bin.
+  if (args.size() < 3 &&
+      platform::ListDirectory(platform::ProgramDirectory() + std::string(bbspack::kBbspackDataBelowBin))) {
+    console.Line(kUsage);
+    console.Line("- give the page directory: an installed un-dck keeps no pages beside itself");
     return kUnpackUsage;
   }
   std::string base = args.size() >= 3 ? args[2] : platform::ProgramDirectory();

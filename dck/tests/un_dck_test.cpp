@@ -144,6 +144,24 @@ TEST_F(UnDckTest, APageDirectoryGivenOnTheCommandLineTakesThePage) {
   EXPECT_EQ(Names("board"), (std::vector<std::string>{"index.bak", "pages.lst", "pages.lst.lock"}));
 }
 
+// An installed un-dck (the programs in bin/, their data in share/bbspack/)
+// needs the page directory: the default beside the program would be /usr/bin.
+TEST_F(UnDckTest, AnInstalledUnDckNeedsThePageDirectory) {
+  fs::create_directories(root_ / "usr/bin");
+  fs::create_directories(root_ / "usr/share/bbspack");
+  platform::SetProgramDirectory(root_ / "usr/bin");
+  root_.Write("up/page.dck", MakeArchive("site", "S", {{"MAIN.HTM", "x"}}));
+  ToolRun run = Run({root_ / "up/page.dck", index()});
+  EXPECT_EQ(run.exitCode, kUnpackUsage);
+  EXPECT_EQ(run.output, kTitle + std::string("usage: un-dck ARCHIVE INDEX [PAGEDIR]\n"
+                                             "- give the page directory: an installed un-dck keeps no pages beside itself\n"));
+  EXPECT_TRUE(fs::is_empty(root_ / "usr/bin"));
+  EXPECT_FALSE(root_.Exists("board/pages.lst"));
+  ToolRun given = Run({root_ / "up/page.dck", index(), board()});
+  EXPECT_EQ(given.exitCode, 0);
+  EXPECT_EQ(root_.Read("board/site/MAIN.HTM"), "x");
+}
+
 TEST_F(UnDckTest, StartPageIsMainWhenPresentElseIndex) {
   struct Case {
     const char* file;
