@@ -57,7 +57,7 @@ class Link : public Waitable, public Flushable {
     std::function<std::vector<Waitable*>()> sources;
     std::function<bool()> giveUp;
   };
-  virtual void SetWriteWaitWatch(WriteWaitWatch watch) { (void)watch; }
+  virtual void SetWriteWaitWatch(WriteWaitWatch /*watch*/) {}
 };
 
 // A link description taken apart: where the caller is, and how to talk to them.
