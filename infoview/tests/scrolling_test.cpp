@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <ranges>
 #include <utility>
 
 #include "infoview/tests/reader_fixture.h"
@@ -39,9 +38,9 @@ std::vector<int> DistinctLineCompares(const std::vector<platform::VgaFrame>& fra
 
 int FinalStart(const Scenario& s) {
   // The start address of the last frame before the exit's mode set.
-  for (const auto& frame : std::ranges::reverse_view(s.frames))
-    if (frame.state.lineCompare != 0x3FF) return frame.state.startAddress;
-  return -1;
+  auto last = std::find_if(s.frames.rbegin(), s.frames.rend(),
+                           [](const platform::VgaFrame& f) { return f.state.lineCompare != 0x3FF; });
+  return last == s.frames.rend() ? -1 : last->state.startAddress;
 }
 
 class Builds : public ::testing::TestWithParam<Build> {};
