@@ -21,7 +21,7 @@ function(bbspack_test name)
 endfunction()
 
 # bbspack_benchmark(name sources... LIBS libs...): a Google Benchmark executable.
-# Built with the tests, run by hand (./run-bench NAME) and never timed by CTest.
+# Built with the tests into build/bench/, run by hand and never timed by CTest.
 function(bbspack_benchmark name)
   cmake_parse_arguments(T "" "" "LIBS" ${ARGN})
   add_executable(${name} ${T_UNPARSED_ARGUMENTS})

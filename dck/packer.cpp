@@ -17,7 +17,6 @@
 
 namespace dck {
 
-using platform::FileInfo;
 using platform::GetFileInfo;
 using platform::InputFile;
 using platform::OutputFile;

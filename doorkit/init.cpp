@@ -81,6 +81,7 @@ void SetDoorArguments(std::vector<std::string> argv) { gArguments = std::move(ar
 
 void SetDoorArguments(int argc, char** argv) {
   std::vector<std::string> args;
+  args.reserve(static_cast<std::size_t>(argc));
   for (int i = 0; i < argc; ++i) args.emplace_back(argv[i]);
   SetDoorArguments(std::move(args));
 }

@@ -39,7 +39,7 @@ std::string StateDirectory() {
 }
 
 std::string GameFile(std::string_view name) {
-  const std::string state = StateDirectory() + std::string(name);
+  std::string state = StateDirectory() + std::string(name);
   if (auto found = platform::FindFile(state)) return *found;
   if (auto shipped = platform::FindFile(SharedDataDirectory() + std::string(name))) return *shipped;
   return state;

@@ -20,6 +20,8 @@ TEST_PACKAGES=(
   clang libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth tmux man-db groff-base
 )
+# The maintainers' checkers, not needed by ./test (scripts/tidy.sh installs them).
+LINT_PACKAGES=(clang-tidy clang-format)
 PACKAGES=("${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}")
 
 # install_missing [PACKAGE...]: the packages given, or all of PACKAGES.

@@ -102,7 +102,7 @@ TEST(ArchiveLayout, NegativeSizeCarriesNoData) {
 
 TEST(ArchiveLayout, PlainNames) {
   for (const char* good : {"MYPAGE", "INDEX.HTM", "a", "..a", "x..", "MY FILE", "\x84"}) EXPECT_TRUE(IsPlainName(good)) << good;
-  for (std::string bad : std::vector<std::string>{"", ".", "..", "a/b", "a\\b", "C:X", std::string("..\0x", 4), "a\rb", "a\x7F"})
+  for (const std::string& bad : std::vector<std::string>{"", ".", "..", "a/b", "a\\b", "C:X", std::string("..\0x", 4), "a\rb", "a\x7F"})
     EXPECT_FALSE(IsPlainName(bad)) << bad;
   // A domain is also one field of an index line that reads back as written.
   for (const char* good : {"MYPAGE", "my-page", "P\x84GE", "a.b", "x_1"}) EXPECT_TRUE(IsPlainDomain(good)) << good;

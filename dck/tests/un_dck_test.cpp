@@ -57,7 +57,7 @@ class UnDckTest : public ::testing::Test {
     run.exitCode = code;
     return run;
   }
-  ToolRun Unpack(const std::string& archive, std::string name = "page.dck", const UnpackOptions& options = {}) {
+  ToolRun Unpack(const std::string& archive, const std::string& name = "page.dck", const UnpackOptions& options = {}) {
     root_.Write("up/" + name, archive);
     return Run({root_ / ("up/" + name), index()}, options);
   }

@@ -26,7 +26,7 @@ TEST(DoorSysNumber, WholeLineMustBeTheNumber) {
 namespace {
 std::string DoorSys(int lineCount, std::map<int, std::string> values) {
   std::string text;
-  for (int n = 1; n <= lineCount; ++n) text += (values.count(n) ? values[n] : "x" + std::to_string(n)) + "\r\n";
+  for (int n = 1; n <= lineCount; ++n) text += (values.contains(n) ? values[n] : "x" + std::to_string(n)) + "\r\n";
   return text;
 }
 std::span<const std::uint8_t> Bytes(const doorkit::ExitInfoRecord& r) { return r.bytes; }

@@ -18,7 +18,7 @@ struct StartCase {
   bool bbsVariable = true;
   bool driverPresent = true;
   int exitCode = -1;              // -1: DoorInit returned
-  std::string haltText = "";      // the line DoorHalt shows
+  std::string haltText{};         // the line DoorHalt shows
   int node = 1;
   bool testMode = false, localMode = false, timerOff = false, portGiven = false;
   int comPort = 0;

@@ -230,6 +230,7 @@ class Node {
       unsetenv("RA");
       setenv("TERM", "ansi", 1);
       std::vector<char*> argv;
+      argv.reserve(args.size() + 1);
       for (std::string& a : args) argv.push_back(a.data());
       argv.push_back(nullptr);
       execv(argv[0], argv.data());

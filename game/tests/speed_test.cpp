@@ -85,8 +85,8 @@ TEST(Excuses, TableAndDrawing) {
     ++counts[Game().excuseText.str()];
   }
   ASSERT_EQ(counts.size(), 10u);
-  EXPECT_NEAR(counts[std::string(ExcuseMessage(1))], picks * 2 / 11, picks / 30);
-  EXPECT_NEAR(counts[std::string(ExcuseMessage(5))], picks / 11, picks / 30);
+  EXPECT_NEAR(counts[std::string(ExcuseMessage(1))], picks * 2.0 / 11, picks / 30.0);
+  EXPECT_NEAR(counts[std::string(ExcuseMessage(5))], picks / 11.0, picks / 30.0);
 }
 
 TEST(Titles, FieldTitlesHaveTheirWidths) {

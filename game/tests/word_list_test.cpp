@@ -91,8 +91,8 @@ TEST_F(WordListTest, SlotOneComesUpTwiceAsOften) {
   for (int i = 0; i < draws; ++i) ++counts[PickWord().str()];
   ASSERT_EQ(counts.size(), 4u);
   // Expected shares: a 2/5, the others 1/5 each.
-  EXPECT_NEAR(counts["a"], draws * 2 / 5, draws / 50);
-  for (const char* w : {"b", "c", "d"}) EXPECT_NEAR(counts[w], draws / 5, draws / 50) << w;
+  EXPECT_NEAR(counts["a"], draws * 2.0 / 5, draws / 50.0);
+  for (const char* w : {"b", "c", "d"}) EXPECT_NEAR(counts[w], draws / 5.0, draws / 50.0) << w;
 }
 
 TEST_F(WordListTest, ShippedListHasNineHundredNinetyNineEntriesOfAtMostTwentyFive) {

@@ -16,6 +16,7 @@ using View = std::pair<int, int>;  // start address, preset row scan
 
 std::vector<View> Views(const std::vector<platform::VgaFrame>& frames) {
   std::vector<View> out;
+  out.reserve(frames.size());
   for (const auto& f : frames) out.push_back({f.state.startAddress, f.state.presetRowScan});
   return out;
 }
@@ -37,9 +38,9 @@ std::vector<int> DistinctLineCompares(const std::vector<platform::VgaFrame>& fra
 
 int FinalStart(const Scenario& s) {
   // The start address of the last frame before the exit's mode set.
-  for (auto it = s.frames.rbegin(); it != s.frames.rend(); ++it)
-    if (it->state.lineCompare != 0x3FF) return it->state.startAddress;
-  return -1;
+  auto last = std::find_if(s.frames.rbegin(), s.frames.rend(),
+                           [](const platform::VgaFrame& f) { return f.state.lineCompare != 0x3FF; });
+  return last == s.frames.rend() ? -1 : last->state.startAddress;
 }
 
 class Builds : public ::testing::TestWithParam<Build> {};
@@ -185,7 +186,7 @@ TEST_P(Builds, APressMovesOneRowForEachPassItIsHeldThrough) {
   // two frames, so a 1-frame tap counts as two.
   for (int frames = 1; frames <= 9; ++frames) {
     Scenario s(GetParam(), MakeImage(60));
-    double press = 3.0, release = press + frames * platform::kVgaFrameNs / 1e9;
+    double press = 3.0, release = press + frames * static_cast<double>(platform::kVgaFrameNs) / 1e9;
     for (auto [at, code] : {std::pair{press, 0x50}, std::pair{release, 0xD0}}) {
       s.Key(at, 0xE0);
       s.Key(at, static_cast<std::uint8_t>(code));

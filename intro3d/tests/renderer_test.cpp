@@ -1,6 +1,8 @@
 // Renderer: tables, rotation, projection, sort, shading and the filler.
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -31,7 +33,7 @@ struct Fixture {
   std::uint8_t Pixel(int x, int y) const { return back[static_cast<std::size_t>(y * kScreenWidth + x)]; }
 };
 
-bool SameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool SameBits(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
 
 TEST(TrigTables, AnglesAreRoundedToFloatBeforeSinAndCos) {
   TrigTables t;

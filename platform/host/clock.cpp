@@ -45,7 +45,7 @@ void RealClock::SleepUs(std::uint64_t us) {
   }
 }
 
-VirtualClock::VirtualClock(CalendarDate date, TimeOfDay time) : date_(date), dayUs_(0) { SetTime(time); }
+VirtualClock::VirtualClock(CalendarDate date, TimeOfDay time) : date_(date) { SetTime(time); }
 
 void VirtualClock::SetTime(TimeOfDay t) {
   dayUs_ = ((std::uint64_t{t.hour} * 60 + t.minute) * 60 + t.second) * 1000000 + std::uint64_t{t.hundredths} * 10000;

@@ -55,7 +55,7 @@ class VirtualClock final : public Clock {
 
  private:
   CalendarDate date_;
-  std::uint64_t dayUs_;  // microseconds since midnight
+  std::uint64_t dayUs_ = 0;  // microseconds since midnight
   std::uint64_t monotonicUs_ = 0;
 };
 

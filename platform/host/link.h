@@ -57,7 +57,8 @@ class Link : public Waitable, public Flushable {
     std::function<std::vector<Waitable*>()> sources;
     std::function<bool()> giveUp;
   };
-  virtual void SetWriteWaitWatch(WriteWaitWatch watch) { (void)watch; }
+  // A sink: the descriptor link keeps (moves) it; the others have no writes to wait on.
+  virtual void SetWriteWaitWatch(WriteWaitWatch /*watch*/) {}  // NOLINT(performance-unnecessary-value-param)
 };
 
 // A link description taken apart: where the caller is, and how to talk to them.

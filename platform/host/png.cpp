@@ -57,6 +57,7 @@ bool WriteIndexedPng(const std::string& path, const IndexedImage& image) {
   for (std::uint32_t c : image.palette)
     palette.push_back({static_cast<png_byte>(c >> 16), static_cast<png_byte>(c >> 8), static_cast<png_byte>(c)});
   std::vector<png_bytep> rows;
+  rows.reserve(static_cast<std::size_t>(image.height));
   for (int y = 0; y < image.height; ++y)
     rows.push_back(const_cast<png_bytep>(image.indices.data() + std::size_t(y) * std::size_t(image.width)));
   if (setjmp(png_jmpbuf(png))) {

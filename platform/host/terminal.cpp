@@ -359,7 +359,8 @@ Terminal* gTerminal = nullptr;
 
 void AppendCapability(const char* name) {
   char* cap = tigetstr(const_cast<char*>(name));
-  if (cap == nullptr || cap == reinterpret_cast<char*>(-1)) return;
+  // (char*)-1 is terminfo's "not a string capability".
+  if (cap == nullptr || cap == reinterpret_cast<char*>(-1)) return;  // NOLINT(performance-no-int-to-ptr)
   std::size_t len = std::strlen(cap);
   if (gRestore.sequenceLength + len >= sizeof gRestore.sequence) return;
   std::memcpy(gRestore.sequence + gRestore.sequenceLength, cap, len);
@@ -483,7 +484,7 @@ bool AttachLocalTerminal(const TerminalOptions& options) {
   set_term(t->screen);
   // A terminal that cannot move its cursor (TERM=dumb) cannot show a screen.
   char* cup = tigetstr(const_cast<char*>("cup"));
-  if (cup == nullptr || cup == reinterpret_cast<char*>(-1)) {
+  if (cup == nullptr || cup == reinterpret_cast<char*>(-1)) {  // NOLINT(performance-no-int-to-ptr): terminfo's "absent"
     endwin();
     delscreen(t->screen);
     ::tcsetattr(fd, TCSANOW, &gRestore.saved);
@@ -590,6 +591,7 @@ int RunOnTerminal(const std::string& program, const std::vector<std::string>& ar
   argStrings.push_back(program);
   argStrings.insert(argStrings.end(), args.begin(), args.end());
   std::vector<char*> argv;
+  argv.reserve(argStrings.size() + 1);
   for (std::string& a : argStrings) argv.push_back(a.data());
   argv.push_back(nullptr);
 

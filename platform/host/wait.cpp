@@ -78,8 +78,8 @@ bool WaitForInput(std::span<Waitable* const> sources, std::optional<std::uint64_
     if (n > 0) {
       // Let the sources read what arrived; a hang-up counts as input so the
       // caller looks and finds the carrier gone.
-      for (std::size_t i = 0; i < fds.size(); ++i)
-        if (fds[i].revents) return true;
+      for (const pollfd& fd : fds)
+        if (fd.revents) return true;
     }
   }
 }

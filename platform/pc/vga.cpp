@@ -57,9 +57,8 @@ std::array<std::uint8_t, kDacBytes> Mode13Palette() {
     for (int c = 0; c < 3; ++c) dac[(16 + i) * 3 + c] = kGreys[i];
   int entry = 32;
   constexpr int kHigh[3] = {63, 28, 16};
-  for (int bright = 0; bright < 3; ++bright) {
+  for (int hi : kHigh) {
     for (int sat = 0; sat < 3; ++sat) {
-      int hi = kHigh[bright];
       int lo = hi * (sat == 0 ? 0 : sat == 1 ? 49 : 72) / 100;
       // 24 steps around the colour ring: blue, magenta, red, yellow, green, cyan.
       for (int h = 0; h < 24; ++h) {

@@ -346,6 +346,7 @@ bool InsideSolid(Vec2 p, const Piece& piece) {
 std::vector<int> BridgeHoles(const Piece& piece, const Flat& flat) {
   auto [outerFirst, outerCount] = flat.ranges[0];
   std::vector<int> poly;
+  poly.reserve(static_cast<std::size_t>(outerCount));
   for (int i = 0; i < outerCount; ++i) poly.push_back(outerFirst + i);
   std::vector<bool> used(flat.points.size(), false);
 
@@ -560,7 +561,7 @@ int Run(int argc, char** argv) {
       if (++directed[{s, e}] > 1) Fail("an edge is used twice in one direction");
   }
   for (const auto& [edge, uses] : directed)
-    if (!directed.count({edge.second, edge.first})) Fail("the mesh is not closed");
+    if (!directed.contains({edge.second, edge.first})) Fail("the mesh is not closed");
 
   if (static_cast<int>(vertices.size()) != src.vertices || static_cast<int>(faces.size()) != src.faces)
     Fail("the model has " + std::to_string(vertices.size()) + " vertices and " +

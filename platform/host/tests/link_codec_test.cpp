@@ -24,7 +24,7 @@ struct Decoded {
 Decoded DecodeAll(LinkCodec& codec, const Bytes& wire, std::size_t piece = 0) {
   Decoded d;
   std::vector<std::uint8_t> input;
-  if (piece == 0) piece = wire.size() ? wire.size() : 1;
+  if (piece == 0) piece = wire.empty() ? 1 : wire.size();
   for (std::size_t at = 0; at < wire.size(); at += piece)
     codec.Decode(AsSpan(wire).subspan(at, std::min(piece, wire.size() - at)), input, d.replies);
   d.input.assign(input.begin(), input.end());

@@ -94,6 +94,7 @@ TEST(Song, AMinuteIsHeardOnEveryChannelAndDoesNotClip) {
   auto song = infoview::EmbeddedSong();
   // Each channel alone, rendered side by side.
   std::vector<std::future<Loudness>> solos;
+  solos.reserve(kOplChannels);
   for (int ch = 0; ch < kOplChannels; ++ch) {
     solos.push_back(std::async(std::launch::async, [song, ch] {
       MusicEngine engine(kRate, true);
@@ -124,6 +125,7 @@ TEST(Song, LoopsBackToTheTopAndPlaysTheSameAgain) {
   // from before the wrap do not count: only what the top of the song plays.
   auto levelsOfTick = [&] {
     std::vector<int> v;
+    v.reserve(kOplChannels);
     for (int ch = 0; ch < kOplChannels; ++ch) {
       v.push_back(engine.Opl().NoteStartedLastTick(ch) ? engine.Level(ch) : -1);
     }

@@ -2,6 +2,8 @@
 // registers at the retrace, CRTC and DAC ports.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "platform/host/clock.h"
 #include "platform/pc/vga.h"
 
@@ -103,7 +105,7 @@ TEST_F(VgaTiming, DacPortsReadAndWriteThreeComponentsAnEntry) {
 
 TEST(VgaDac, WidensSixBitsToEightOverEveryValue) {
   for (int c = 0; c < 64; ++c) {
-    int reference = static_cast<int>(c * 255.0 / 63.0 + 0.5);
+    int reference = static_cast<int>(std::lround(c * 255.0 / 63.0));
     EXPECT_NEAR(WidenDac(static_cast<std::uint8_t>(c)), reference, 0) << c;
   }
   EXPECT_EQ(WidenDac(0), 0);
