@@ -7,6 +7,7 @@
 namespace common {
 namespace {
 
+// clang-format off: eight code points a row, by code page position
 constexpr std::array<char32_t, 256> kCp437 = {
     // 0x00-0x1F: the screen glyphs of the control range
     0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,
@@ -44,6 +45,7 @@ constexpr std::array<char32_t, 256> kCp437 = {
     0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
+// clang-format on
 
 const std::unordered_map<char32_t, std::uint8_t>& ReverseTable() {
   static const auto* table = [] {
