@@ -7,7 +7,8 @@
 namespace common {
 namespace {
 
-// clang-format off: eight code points a row, by code page position
+// The table keeps its rows of eight code points, by code page position.
+// clang-format off
 constexpr std::array<char32_t, 256> kCp437 = {
     // 0x00-0x1F: the screen glyphs of the control range
     0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,
