@@ -95,7 +95,15 @@ void AppendUtf8(std::string& out, char32_t c) {
 
 bool TerminalActsOn(std::uint8_t byte) {
   switch (byte) {
-    case 0: case 7: case 8: case 9: case 10: case 11: case 12: case 13: case 27: return true;
+    case 0:
+    case 7:
+    case 8:
+    case 9:
+    case 10:
+    case 11:
+    case 12:
+    case 13:
+    case 27: return true;
     default: return false;
   }
 }
@@ -128,9 +136,21 @@ std::optional<char32_t> Utf8Decoder::Feed(std::uint8_t byte) {
     remaining_ = 0;
   }
   if (byte < 0x80) return byte;
-  if ((byte & 0xE0) == 0xC0) { value_ = byte & 0x1F; remaining_ = 1; return std::nullopt; }
-  if ((byte & 0xF0) == 0xE0) { value_ = byte & 0x0F; remaining_ = 2; return std::nullopt; }
-  if ((byte & 0xF8) == 0xF0) { value_ = byte & 0x07; remaining_ = 3; return std::nullopt; }
+  if ((byte & 0xE0) == 0xC0) {
+    value_ = byte & 0x1F;
+    remaining_ = 1;
+    return std::nullopt;
+  }
+  if ((byte & 0xF0) == 0xE0) {
+    value_ = byte & 0x0F;
+    remaining_ = 2;
+    return std::nullopt;
+  }
+  if ((byte & 0xF8) == 0xF0) {
+    value_ = byte & 0x07;
+    remaining_ = 3;
+    return std::nullopt;
+  }
   return U'\uFFFD';
 }
 

@@ -50,7 +50,8 @@ inline void PutU16(std::span<std::uint8_t> r, std::size_t offset, std::uint16_t 
 }
 inline void PutU32(std::span<std::uint8_t> r, std::size_t offset, std::uint32_t v) {
   CheckField(r.size(), offset, 4);
-  for (int i = 0; i < 4; ++i) r[offset + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>((v >> (8 * i)) & 0xFF);
+  for (int i = 0; i < 4; ++i)
+    r[offset + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>((v >> (8 * i)) & 0xFF);
 }
 inline void PutS32(std::span<std::uint8_t> r, std::size_t offset, std::int32_t v) {
   PutU32(r, offset, static_cast<std::uint32_t>(v));

@@ -12,8 +12,8 @@ ShortString ReadStringField(std::span<const std::uint8_t> record, std::size_t of
   return ShortString(std::string_view(reinterpret_cast<const char*>(record.data() + offset + 1), length));
 }
 
-void WriteStringField(std::span<std::uint8_t> record, std::size_t offset, std::size_t maxLength,
-                      std::string_view text, bool zeroFill) {
+void WriteStringField(std::span<std::uint8_t> record, std::size_t offset, std::size_t maxLength, std::string_view text,
+                      bool zeroFill) {
   if (offset + 1 + maxLength > record.size()) throw std::out_of_range("string field outside record");
   std::size_t length = std::min(text.size(), maxLength);
   if (zeroFill) std::fill_n(record.begin() + static_cast<std::ptrdiff_t>(offset), maxLength + 1, std::uint8_t{0});

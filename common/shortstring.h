@@ -32,10 +32,18 @@ class ShortString {
   char& operator[](std::size_t i) { return bytes_[i]; }
   unsigned char byte(std::size_t i) const { return static_cast<unsigned char>(bytes_[i]); }
 
-  ShortString& operator+=(std::string_view more) { assign(bytes_ + std::string(more)); return *this; }
-  ShortString& operator+=(char c) { if (bytes_.size() < kMaxLength) bytes_.push_back(c); return *this; }
+  ShortString& operator+=(std::string_view more) {
+    assign(bytes_ + std::string(more));
+    return *this;
+  }
+  ShortString& operator+=(char c) {
+    if (bytes_.size() < kMaxLength) bytes_.push_back(c);
+    return *this;
+  }
   void erase(std::size_t pos, std::size_t count = 1) { bytes_.erase(pos, count); }
-  void insert(std::size_t pos, char c) { if (bytes_.size() < kMaxLength) bytes_.insert(bytes_.begin() + static_cast<std::ptrdiff_t>(pos), c); }
+  void insert(std::size_t pos, char c) {
+    if (bytes_.size() < kMaxLength) bytes_.insert(bytes_.begin() + static_cast<std::ptrdiff_t>(pos), c);
+  }
   void resize(std::size_t n) { bytes_.resize(std::min(n, kMaxLength)); }
   void pop_back() { bytes_.pop_back(); }
   void clear() { bytes_.clear(); }
@@ -43,7 +51,11 @@ class ShortString {
   ShortString left(std::size_t n) const { return ShortString(std::string_view(bytes_).substr(0, n)); }
 
   friend bool operator==(const ShortString& a, std::string_view b) { return a.bytes_ == b; }
-  friend ShortString operator+(const ShortString& a, std::string_view b) { ShortString r(a); r += b; return r; }
+  friend ShortString operator+(const ShortString& a, std::string_view b) {
+    ShortString r(a);
+    r += b;
+    return r;
+  }
 
  private:
   std::string bytes_;
@@ -55,8 +67,8 @@ ShortString ReadStringField(std::span<const std::uint8_t> record, std::size_t of
 
 // Writes text (cut to maxLength) as a length byte and its bytes at offset.
 // The bytes behind the text are left as they are unless zeroFill is set.
-void WriteStringField(std::span<std::uint8_t> record, std::size_t offset, std::size_t maxLength,
-                      std::string_view text, bool zeroFill = false);
+void WriteStringField(std::span<std::uint8_t> record, std::size_t offset, std::size_t maxLength, std::string_view text,
+                      bool zeroFill = false);
 
 // Upper-cases a..z only; every other byte stays as it is.
 std::string UpperAscii(std::string_view text);

@@ -21,13 +21,13 @@ inline constexpr std::size_t kDescriptionLength = 50;
 inline constexpr std::size_t kEntryNameLength = 12;
 
 struct PageArchiveHeader {
-  common::ShortString domain;       // the page's short name, its directory on the board
-  common::ShortString description;  // the page's caption in the page index
+  common::ShortString domain;                     // the page's short name, its directory on the board
+  common::ShortString description;                // the page's caption in the page index
   std::uint16_t day = 1, month = 1, year = 1980;  // packing date
 };
 
 struct PageArchiveEntry {
-  common::ShortString name;  // file name without directory
+  common::ShortString name;     // file name without directory
   std::int32_t packedSize = 0;  // bytes of compressed data after the entry
 };
 

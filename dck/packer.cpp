@@ -10,8 +10,8 @@
 #include "common/shortstring.h"
 #include "dck/archive.h"
 #include "dck/lzss/lzss.h"
-#include "platform/host/file_streams.h"
 #include "platform/host/clock.h"
+#include "platform/host/file_streams.h"
 #include "platform/host/files.h"
 #include "platform/host/process.h"
 
@@ -63,7 +63,8 @@ void RunPacker(Console& console) {
   }
   // Back where the archive is to be written; a directory that cannot be
   // entered again would put it elsewhere.
-  if (auto back = platform::ChangeDirectory(before); !back) Fail(console, "cannot return to", before, back.error(), false);
+  if (auto back = platform::ChangeDirectory(before); !back)
+    Fail(console, "cannot return to", before, back.error(), false);
 
   console.Write("domain [8]: ");
   std::string domainLine;
@@ -106,8 +107,7 @@ void RunPacker(Console& console) {
     std::string path = PathIn(directory, entry.name);
     auto info = GetFileInfo(path);
     if (!info || !info->isRegular) continue;  // subdirectories, devices, dangling links
-    if (oldArchive && oldArchive->isRegular && info->device == oldArchive->device &&
-        info->inode == oldArchive->inode) {
+    if (oldArchive && oldArchive->isRegular && info->device == oldArchive->device && info->inode == oldArchive->inode) {
       continue;  // the archive about to be rewritten does not pack itself
     }
     if (entry.name.size() > kEntryNameLength) {

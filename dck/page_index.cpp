@@ -31,7 +31,7 @@ std::string ProcessLine(const std::string& line, std::string_view startPage, Ind
     state.xpos = ParseNumber(work);
   }
   if (!StartsWithWord(work, "item")) return line;
-  DropToken(work);  // the keyword
+  DropToken(work);                     // the keyword
   (void)ParseNumber(NextToken(work));  // X: the door's column, replaced by xpos
   DropToken(work);
   std::string row = NextToken(work);

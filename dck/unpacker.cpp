@@ -115,8 +115,8 @@ Unpack::~Unpack() {
   // after a failure, the old one after a swap.
   if (stagingName_.empty() || keepStaging_) return;
   if (auto removed = pages_.RemoveTree(stagingName_); !removed) {
-    console_.Line("- " + Cp437Path(platform::JoinPath(base_, stagingName_)) + " could not be removed: " +
-                  Reason(removed.error()));
+    console_.Line("- " + Cp437Path(platform::JoinPath(base_, stagingName_)) +
+                  " could not be removed: " + Reason(removed.error()));
   }
 }
 
@@ -182,8 +182,9 @@ int Unpack::Extract(PageArchiveReader& reader) {
     if (auto same = written.find(FoldCase(name)); same != written.end()) {
       // The earlier file must go, or the page would hold both spellings.
       if (auto removed = staging_.RemoveFile(same->second); !removed) {
-        return Fail(kUnpackNotExtracted, "cannot replace " + ShownPage() + "/" + common::UpperAscii(Cp437Path(same->second)) +
-                                             ": " + Reason(removed.error()));
+        return Fail(kUnpackNotExtracted, "cannot replace " + ShownPage() + "/" +
+                                             common::UpperAscii(Cp437Path(same->second)) + ": " +
+                                             Reason(removed.error()));
       }
       written.erase(same);
     }
@@ -259,7 +260,8 @@ int Unpack::CarryOver() {
   common::Status kept = mode ? staging_.SetMode(*mode) : common::Status(mode.error());
   if (!kept) {
     MoveBack();
-    return Fail(kUnpackNotExtracted, "cannot give the new page the mode of " + ShownPage() + ": " + Reason(kept.error()));
+    return Fail(kUnpackNotExtracted,
+                "cannot give the new page the mode of " + ShownPage() + ": " + Reason(kept.error()));
   }
   return 0;
 }
@@ -314,7 +316,8 @@ int Unpack::Install() {
   if (auto data = platform::ReadFile(indexPath_)) {
     oldIndex = std::move(*data);
   } else if (!data.error().missing()) {
-    return Fail(kUnpackIndexFailed, "cannot read the page index " + Cp437Path(indexPath_) + ": " + Reason(data.error()));
+    return Fail(kUnpackIndexFailed,
+                "cannot read the page index " + Cp437Path(indexPath_) + ": " + Reason(data.error()));
   }
   // Another node may have made or replaced the page while this one extracted.
   if (int failed = FindPage()) return failed;
@@ -322,8 +325,8 @@ int Unpack::Install() {
   // The new page's entries reach the disk before it takes the old one's place.
   if (auto synced = staging_.Sync(); !synced) {
     MoveBack();
-    return Fail(kUnpackNotExtracted, "cannot write the new page to the disk in " + Cp437Path(base_) + ": " +
-                                         Reason(synced.error()));
+    return Fail(kUnpackNotExtracted,
+                "cannot write the new page to the disk in " + Cp437Path(base_) + ": " + Reason(synced.error()));
   }
 
   const std::string startPage = ChooseStartPage(platform::JoinPath(base_, stagingName_), domain_);
@@ -333,7 +336,8 @@ int Unpack::Install() {
       pageExists_ ? pages_.Exchange(stagingName_, pageName_) : pages_.MoveTo(stagingName_, pages_, pageName_);
   if (!swapped) {
     MoveBack();
-    return Fail(kUnpackNotExtracted, "cannot put the new page in place at " + ShownPage() + ": " + Reason(swapped.error()));
+    return Fail(kUnpackNotExtracted,
+                "cannot put the new page in place at " + ShownPage() + ": " + Reason(swapped.error()));
   }
   if (!pageExists_) stagingName_.clear();  // nothing old to remove
 
@@ -400,7 +404,8 @@ int Unpack::Run() {
   if (int failed = FindPage()) return failed;
   // An index that is there but cannot be read is found before the work is done.
   if (auto index = platform::ReadFile(indexPath_); !index && !index.error().missing()) {
-    return Fail(kUnpackIndexFailed, "cannot read the page index " + Cp437Path(indexPath_) + ": " + Reason(index.error()));
+    return Fail(kUnpackIndexFailed,
+                "cannot read the page index " + Cp437Path(indexPath_) + ": " + Reason(index.error()));
   }
 
   auto staging = pages_.MakeTemporaryDirectory("." + common::Cp437ToUtf8(domain_) + ".new-");
@@ -418,8 +423,8 @@ int Unpack::Run() {
   // The old page, now under the staging name, goes.
   if (!stagingName_.empty()) {
     if (auto removed = pages_.RemoveTree(stagingName_); !removed) {
-      console_.Line("- the old page could not be removed from " +
-                    Cp437Path(platform::JoinPath(base_, stagingName_)) + ": " + Reason(removed.error()));
+      console_.Line("- the old page could not be removed from " + Cp437Path(platform::JoinPath(base_, stagingName_)) +
+                    ": " + Reason(removed.error()));
     }
   }
   stagingName_.clear();

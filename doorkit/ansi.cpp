@@ -17,11 +17,18 @@ bool IsDigit(std::uint8_t ch) { return ch >= '0' && ch <= '9'; }
 
 bool IsCommand(std::uint8_t ch) {
   switch (ch) {
-    case 'A': case 'B': case 'C': case 'D': case 'H': case 'J': case 'K':
-    case 'f': case 'm': case 's': case 'u':
-      return true;
-    default:
-      return false;
+    case 'A':
+    case 'B':
+    case 'C':
+    case 'D':
+    case 'H':
+    case 'J':
+    case 'K':
+    case 'f':
+    case 'm':
+    case 's':
+    case 'u': return true;
+    default: return false;
   }
 }
 
@@ -71,9 +78,7 @@ void AnsiInterpreter::Render(std::uint8_t ch) {
       screen.TextBackground(0);
       screen.LineFeed();
       break;
-    case 11:
-      screen.GotoXY(1, 1);
-      break;
+    case 11: screen.GotoXY(1, 1); break;
     case 12:
       screen.TextBackground(0);
       screen.ClrScr();
@@ -82,8 +87,7 @@ void AnsiInterpreter::Render(std::uint8_t ch) {
       screen.TextBackground(0);
       screen.CarriageReturn();
       break;
-    default:
-      screen.PutGlyph(ch);
+    default: screen.PutGlyph(ch);
   }
 }
 
@@ -220,8 +224,7 @@ void AnsiInterpreter::RunCommand(std::uint8_t command) {
       if (s.savedRow >= 0) screen.GotoXY(s.savedCol, s.savedRow);
       s.savedRow = s.savedCol = -1;
       break;
-    default:
-      break;
+    default: break;
   }
   if (!asText) s.pending.clear();
 }
@@ -229,10 +232,8 @@ void AnsiInterpreter::RunCommand(std::uint8_t command) {
 void AnsiInterpreter::PutChar(std::uint8_t ch) {
   AnsiState& s = state;
   if (s.pending.empty()) {
-    if (ch == 27)
-      s.pending = "\033";
-    else
-      Render(ch);
+    if (ch == 27) s.pending = "\033";
+    else Render(ch);
     return;
   }
   if (ch == 27) {
@@ -240,10 +241,8 @@ void AnsiInterpreter::PutChar(std::uint8_t ch) {
     return;
   }
   if (s.pending.size() == 1) {
-    if (ch == '[')
-      s.pending += '[';
-    else
-      RenderPendingAnd(ch);
+    if (ch == '[') s.pending += '[';
+    else RenderPendingAnd(ch);
     return;
   }
   if (ch == '[') {

@@ -16,10 +16,10 @@ class TextScreen;
 namespace doorkit {
 
 struct AnsiState {
-  common::ShortString pending;  // "\033", "\033[", "\033[" + digits and ";"
+  common::ShortString pending;                // "\033", "\033[", "\033[" + digits and ";"
   std::int16_t savedRow = -1, savedCol = -1;  // kept by "s"
-  std::int16_t fg = 7;   // PC foreground: bit 3 bright, bit 4 blink once applied
-  std::int16_t bg = 0;   // PC background
+  std::int16_t fg = 7;                        // PC foreground: bit 3 bright, bit 4 blink once applied
+  std::int16_t bg = 0;                        // PC background
   bool dirty = false, bold = false, blink = false, reverse = false;
   std::uint8_t rows = 25;  // screen rows; the window ends one row above
 };

@@ -68,8 +68,9 @@ void DrawFrame() {
   DoorClrScr();
   DoorTextBackground(0);
   DoorGotoXY(1, 1);
-  DoorWrite("\033[1;30m[\033[0;36m\036 \033[37mvtcdoor internal chatter v1.1 \033[36m\036\033[1;30m]\033[14C["
-            "\033[0;36mctrl-w\033[1;30m] \033[0;37mwipe  ");
+  DoorWrite(
+      "\033[1;30m[\033[0;36m\036 \033[37mvtcdoor internal chatter v1.1 \033[36m\036\033[1;30m]\033[14C["
+      "\033[0;36mctrl-w\033[1;30m] \033[0;37mwipe  ");
   DoorWriteLn("\033[1;30m[\033[0;36mctrl-r\033[1;30m] \033[0;37mredraw");
   for (int row : {2, 13, 24}) {
     DoorGotoXY(1, row);
@@ -84,7 +85,8 @@ void DrawFrame() {
 // The next line of an area; past the last one the area scrolls up.
 void NextLine(ChatArea& area) {
   if (++area.line > kLines) {
-    for (int i = 1; i < kLines; ++i) area.lines[static_cast<std::size_t>(i)] = area.lines[static_cast<std::size_t>(i + 1)];
+    for (int i = 1; i < kLines; ++i)
+      area.lines[static_cast<std::size_t>(i)] = area.lines[static_cast<std::size_t>(i + 1)];
     area.lines[kLines].clear();
     area.line = kLines;
     RedrawArea(area);
@@ -130,8 +132,7 @@ void ApplyKey(ChatArea& area, std::uint8_t key) {
       DoorWrite(" ");
       MoveToCursor(area);
       return;
-    default:
-      break;
+    default: break;
   }
   if (key < 32 || key == 255) return;
   MoveToCursorIfAway(area);

@@ -18,13 +18,13 @@
 namespace platform {
 class Link;
 class TextScreen;
-}
+}  // namespace platform
 
 namespace doorkit {
 
 // ---- Key codes returned by the read operations (0: nothing, or a handled sysop key).
-inline constexpr std::uint8_t KeyUp = 1, KeyDown = 2, KeyRight = 3, KeyLeft = 4, KeyHome = 5, KeyEnd = 6,
-                              KeyPgUp = 11, KeyPgDn = 12, KeyDel = 127;
+inline constexpr std::uint8_t KeyUp = 1, KeyDown = 2, KeyRight = 3, KeyLeft = 4, KeyHome = 5, KeyEnd = 6, KeyPgUp = 11,
+                              KeyPgDn = 12, KeyDel = 127;
 
 // ---- Start-up ---------------------------------------------------------------
 
@@ -60,14 +60,14 @@ std::string DoorLinkDescription();
 void SetDoorLink(platform::Link* link);
 platform::Link* DoorLink();
 
-bool FossilDetect();        // opens the link and activates it; false when that fails
+bool FossilDetect();  // opens the link and activates it; false when that fails
 void FossilActivate();
-void FossilDeactivate();    // stops using the link; the caller stays connected
-bool FossilCarrier();       // false in localMode
-bool FossilCharWaiting();   // false in localMode
+void FossilDeactivate();       // stops using the link; the caller stays connected
+bool FossilCarrier();          // false in localMode
+bool FossilCharWaiting();      // false in localMode
 std::uint8_t FossilReceive();  // waits for a byte (0 when the link is gone)
 void FossilSend(std::uint8_t ch);
-void FossilDrain();         // nothing in localMode
+void FossilDrain();  // nothing in localMode
 void FossilSetDtr(bool on);
 // While the sysop ends the call (F9, F10), output to a caller who has
 // stopped reading is dropped instead of waited for.

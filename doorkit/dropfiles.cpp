@@ -107,12 +107,14 @@ void UseCallerFacts(const CallerFacts& facts, DropKind kind) {
 void UseDoor32Link(const CallerFacts& facts) {
   DoorSession& s = Door();
   if (facts.commType != 2) return;
-  if (facts.commHandle >= 0 && facts.commHandle <= 65535 && platform::IsSocketDescriptor(static_cast<int>(facts.commHandle))) {
+  if (facts.commHandle >= 0 && facts.commHandle <= 65535 &&
+      platform::IsSocketDescriptor(static_cast<int>(facts.commHandle))) {
     s.dropLink = "fd:" + std::to_string(facts.commHandle) + ",telnet";
     return;
   }
-  std::fprintf(stderr, "%s: DOOR32.SYS names socket %ld, which is not an open socket here: the caller is taken to be on stdio\n",
-               DoorProgramName().c_str(), facts.commHandle);
+  std::fprintf(
+      stderr, "%s: DOOR32.SYS names socket %ld, which is not an open socket here: the caller is taken to be on stdio\n",
+      DoorProgramName().c_str(), facts.commHandle);
 }
 
 // Reads an EXITINFO.BBS file of either size into the session.
@@ -142,8 +144,8 @@ void ReadExitInfoAt(const std::string& path) {
     return;
   }
   Halt(7, FileNameOfPath(s.exitInfoPath) + " is " + std::to_string(data->size()) + " bytes, not a caller record",
-       "accepted: " + std::to_string(kExitInfoSize) + " bytes (RemoteAccess) or " + std::to_string(kQuickBbsExitInfoSize) +
-           " bytes (QuickBBS, as Synchronet writes it)");
+       "accepted: " + std::to_string(kExitInfoSize) + " bytes (RemoteAccess) or " +
+           std::to_string(kQuickBbsExitInfoSize) + " bytes (QuickBBS, as Synchronet writes it)");
 }
 
 bool Exists(const std::string& path) { return platform::FindFile(path).ok(); }
@@ -336,13 +338,14 @@ void ReadDropFiles() {
           }
           if (!found)
             Halt(7, "ERROR READING " + DorinfoFileName(s.nodeNumber),
-                 "looked in " + (dir.empty() ? std::string(".") : dir) + " for " + Joined(DorinfoFileNames(s.nodeNumber)) +
-                     "; or use /P: or /L:");
+                 "looked in " + (dir.empty() ? std::string(".") : dir) + " for " +
+                     Joined(DorinfoFileNames(s.nodeNumber)) + "; or use /P: or /L:");
         }
         ReadExitInfoAt(path);
         return;
       default:
-        Halt(7, "UNKNOWN DROP FILE " + FileNameOfPath(path), "/F: takes DOOR32.SYS, DOOR.SYS, DORINFOx.DEF or EXITINFO.BBS");
+        Halt(7, "UNKNOWN DROP FILE " + FileNameOfPath(path),
+             "/F: takes DOOR32.SYS, DOOR.SYS, DORINFOx.DEF or EXITINFO.BBS");
     }
   }
   // The first drop file found: an EXITINFO.BBS (the board wrote it for this

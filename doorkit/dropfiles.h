@@ -37,7 +37,7 @@ inline constexpr std::size_t kQuickBbsExitInfoSize = 903;
 
 // The caller's facts from a text drop file.
 struct CallerFacts {
-  std::string name;      // real name, else the alias
+  std::string name;  // real name, else the alias
   std::string location;
   std::uint16_t baudRate = 0;
   std::uint16_t securityLevel = 0;

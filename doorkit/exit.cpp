@@ -12,8 +12,8 @@
 #include "common/cp437.h"
 #include "doorkit/doorkit.h"
 #include "platform/host/terminal.h"
-#include "platform/pc/textscreen.h"
 #include "platform/host/wait.h"
+#include "platform/pc/textscreen.h"
 
 namespace doorkit {
 namespace {
@@ -190,11 +190,13 @@ int ExitReport(int requestedCode, const platform::RunError* error) {
     LocalLine(3, " \376 ", logText);
     LocalLine(15, "Error! Runtime error occurred!", logText);
     lineEnd();
-    LocalLine(7, "   " + std::string(RunErrorCategory(error->code)) + " (" + std::string(RunErrorText(error->code)) + ")",
+    LocalLine(7,
+              "   " + std::string(RunErrorCategory(error->code)) + " (" + std::string(RunErrorText(error->code)) + ")",
               logText);
     lineEnd();
-    LocalLine(7, "   Code = #" + std::to_string(error->code) + "  Address = " + platform::FormatErrorAddress(error->address),
-              logText);
+    LocalLine(
+        7, "   Code = #" + std::to_string(error->code) + "  Address = " + platform::FormatErrorAddress(error->address),
+        logText);
     lineEnd();
     if (std::string file = platform::RunErrorFileText(*error); !file.empty()) {
       LocalLine(7, "   File = " + file, logText);

@@ -17,10 +17,10 @@ namespace doorkit {
 inline constexpr std::size_t kExitInfoSize = 2363;
 
 namespace exitinfo {
-inline constexpr std::size_t kBaudRate = 0;         // 16-bit unsigned, 0 = local
-inline constexpr std::size_t kUserName = 241;       // ShortString, max 35
+inline constexpr std::size_t kBaudRate = 0;    // 16-bit unsigned, 0 = local
+inline constexpr std::size_t kUserName = 241;  // ShortString, max 35
 inline constexpr std::size_t kUserNameMax = 35;
-inline constexpr std::size_t kUserLocation = 277;   // ShortString, max 25
+inline constexpr std::size_t kUserLocation = 277;  // ShortString, max 25
 inline constexpr std::size_t kUserLocationMax = 25;
 inline constexpr std::size_t kSecurityLevel = 691;  // 16-bit unsigned
 inline constexpr std::size_t kMinutesUsed = 721;    // 16-bit unsigned
@@ -32,8 +32,12 @@ struct ExitInfoRecord {
 
   std::uint16_t baudRate() const { return common::GetU16(bytes, exitinfo::kBaudRate); }
   void setBaudRate(std::uint16_t v) { common::PutU16(bytes, exitinfo::kBaudRate, v); }
-  common::ShortString userName() const { return common::ReadStringField(bytes, exitinfo::kUserName, exitinfo::kUserNameMax); }
-  void setUserName(std::string_view v) { common::WriteStringField(bytes, exitinfo::kUserName, exitinfo::kUserNameMax, v); }
+  common::ShortString userName() const {
+    return common::ReadStringField(bytes, exitinfo::kUserName, exitinfo::kUserNameMax);
+  }
+  void setUserName(std::string_view v) {
+    common::WriteStringField(bytes, exitinfo::kUserName, exitinfo::kUserNameMax, v);
+  }
   common::ShortString userLocation() const {
     return common::ReadStringField(bytes, exitinfo::kUserLocation, exitinfo::kUserLocationMax);
   }

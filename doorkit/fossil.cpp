@@ -5,9 +5,9 @@
 #include "doorkit/doorkit.h"
 #include "platform/host/clock.h"
 #include "platform/host/files.h"
-#include "platform/pc/keyboard.h"
 #include "platform/host/link.h"
 #include "platform/host/signals.h"
+#include "platform/pc/keyboard.h"
 #include "platform/pc/textscreen.h"
 
 namespace doorkit {
@@ -50,8 +50,7 @@ bool OpenDoorLink() {
   link = platform::OpenLink(description, &error);
   if (!link) {
     // For the board's log: which link could not be used, and why.
-    std::fprintf(stderr, "%s: link \"%s\": %s\n", DoorProgramName().c_str(), description.c_str(),
-                 error.c_str());
+    std::fprintf(stderr, "%s: link \"%s\": %s\n", DoorProgramName().c_str(), description.c_str(), error.c_str());
     return false;
   }
   gOwnedLink = std::move(link);

@@ -132,17 +132,16 @@ void ShowUsage() {
   LocalWrite(8, "  \376 ");
   LocalWrite(7, "Options : /P:<comport>              - specify comport");
   LocalLineEnd();
-  for (std::string_view line : {"/N:<node>                 - specify nodenumber",
-                                "/D:<path to dropfiles>    - path to EXITINFO.BBS",
-                                "/L:<link>                 - caller's link: stdio, fd:N, tty:PATH",
-                                "                            flags ,telnet ,utf8: fd:5,telnet",
-                                "/F:<drop file>            - DOOR32.SYS, DOOR.SYS, DORINFOx.DEF or",
-                                "                            EXITINFO.BBS",
-                                "/GUEST[:<minutes>]        - no drop files, asks the name (30 min)",
-                                "/I:<minutes>              - end after idle minutes (5, 0 = never)",
-                                "/H                        - no local screen, even on a terminal",
-                                "/S:<state dir>            - where the tables and the log live",
-                                "/T                        - don't use internal timer"}) {
+  for (std::string_view line :
+       {"/N:<node>                 - specify nodenumber", "/D:<path to dropfiles>    - path to EXITINFO.BBS",
+        "/L:<link>                 - caller's link: stdio, fd:N, tty:PATH",
+        "                            flags ,telnet ,utf8: fd:5,telnet",
+        "/F:<drop file>            - DOOR32.SYS, DOOR.SYS, DORINFOx.DEF or", "                            EXITINFO.BBS",
+        "/GUEST[:<minutes>]        - no drop files, asks the name (30 min)",
+        "/I:<minutes>              - end after idle minutes (5, 0 = never)",
+        "/H                        - no local screen, even on a terminal",
+        "/S:<state dir>            - where the tables and the log live",
+        "/T                        - don't use internal timer"}) {
     LocalWrite(7, indent + std::string(line));
     LocalLineEnd();
   }
@@ -245,7 +244,8 @@ void DoorInit() {
       s.guest = true;
       if (!value.empty()) {
         s.guestMinutes = ParseNumber(value);
-        if (s.guestMinutes < 1 || s.guestMinutes > 1440) DoorHalt(8, "INVALID GUEST TIME", "use /GUEST:1 to /GUEST:1440 (minutes)");
+        if (s.guestMinutes < 1 || s.guestMinutes > 1440)
+          DoorHalt(8, "INVALID GUEST TIME", "use /GUEST:1 to /GUEST:1440 (minutes)");
       }
       continue;
     }
@@ -267,9 +267,7 @@ void DoorInit() {
         s.nodeNumber = static_cast<std::int16_t>(ParseNumber(value));
         s.nodeGiven = true;
         break;
-      case 'F':
-        s.dropFileGiven = std::string(value);
-        break;
+      case 'F': s.dropFileGiven = std::string(value); break;
       case 'I':
         s.idleMinutes = ParseNumber(value);
         if (s.idleMinutes < 0 || s.idleMinutes > 1440 || (s.idleMinutes == 0 && value != "0"))
@@ -283,17 +281,14 @@ void DoorInit() {
         s.dropPath = value;
         EndWithSeparator(s.dropPath);
         break;
-      case 'S':
-        s.stateDirectory = value;
-        break;
+      case 'S': s.stateDirectory = value; break;
       case 'L':
         // The board names the caller's link itself: no DORINFO port is needed.
         s.linkDescription = value;
         s.localMode = false;
         s.portGiven = true;
         break;
-      default:
-        break;
+      default: break;
     }
   }
 
@@ -324,12 +319,16 @@ void DoorInit() {
   // 10-11. The caller's link; the video check always passes on a terminal.
   if (!s.localMode && !FossilDetect())
     DoorHalt(8, "FOSSIL driver not detected",
-             "the caller's link \"" + DoorLinkDescription() + "\" cannot be used; name it with /L:stdio, /L:fd:N or /L:tty:PATH");
+             "the caller's link \"" + DoorLinkDescription() +
+                 "\" cannot be used; name it with /L:stdio, /L:fd:N or /L:tty:PATH");
 
   // 12. The board (an EXITINFO.BBS of RemoteAccess's layout only: the other
   // start-ups name their board by their drop file).
   if (!s.testMode && s.dropKind == DropKind::ExitInfo) {
-    struct Board { const char* variable; std::int16_t type; };
+    struct Board {
+      const char* variable;
+      std::int16_t type;
+    };
     for (Board board : {Board{"RA", 1}, Board{"PB", 2}, Board{"PROBOARD", 2}, Board{"IMPACT", 3}}) {
       auto value = platform::GetEnv(board.variable);
       if (value && !value->empty()) {

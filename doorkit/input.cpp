@@ -7,12 +7,12 @@
 
 #include "doorkit/doorkit.h"
 #include "platform/host/clock.h"
-#include "platform/pc/keyboard.h"
 #include "platform/host/link.h"
 #include "platform/host/signals.h"
 #include "platform/host/terminal_keys.h"
-#include "platform/pc/textscreen.h"
 #include "platform/host/wait.h"
+#include "platform/pc/keyboard.h"
+#include "platform/pc/textscreen.h"
 
 namespace doorkit {
 namespace {
@@ -241,9 +241,15 @@ std::uint8_t LocalReadKey() {
   if (code == sc::kAltJ) code = sc::kF3;
   if (code == sc::kAltH) code = sc::kF10;
   switch (code) {
-    case sc::kUp: case sc::kDown: case sc::kRight: case sc::kLeft: case sc::kHome:
-    case sc::kEnd: case sc::kPgUp: case sc::kPgDn: case sc::kDel:
-      return ScanToKey(code);
+    case sc::kUp:
+    case sc::kDown:
+    case sc::kRight:
+    case sc::kLeft:
+    case sc::kHome:
+    case sc::kEnd:
+    case sc::kPgUp:
+    case sc::kPgDn:
+    case sc::kDel: return ScanToKey(code);
     case sc::kF1:
       if (++s.statusPage > s.statusPageCount) s.statusPage = 1;
       StatusBarDraw();
@@ -271,9 +277,12 @@ std::uint8_t LocalReadKey() {
         keyboard.Flush();
       }
       return 0;
-    case sc::kF4: case sc::kF5: case sc::kF6:
+    case sc::kF4:
+    case sc::kF5:
+    case sc::kF6:
       keyboard.Flush();
-      s.sysopToggles[static_cast<std::size_t>(code - sc::kF4 + 1)] = !s.sysopToggles[static_cast<std::size_t>(code - sc::kF4 + 1)];
+      s.sysopToggles[static_cast<std::size_t>(code - sc::kF4 + 1)] =
+          !s.sysopToggles[static_cast<std::size_t>(code - sc::kF4 + 1)];
       return 0;
     case sc::kF7:
       keyboard.Flush();
@@ -307,8 +316,7 @@ std::uint8_t LocalReadKey() {
       FossilSysopEndsCall(false);  // a modem that kept the line: the call goes on
       s.sysopBusy = false;
       return 0;
-    default:
-      return 0;
+    default: return 0;
   }
 }
 
@@ -334,10 +342,8 @@ std::uint8_t DoorReadKey() {
   // The caller's key has been through these steps in RemoteReadKey already.
   if (fromLocal) c = TranslateEscape(c);
   if (c == 0) {
-    if (LocalKeyPressed())
-      c = ScanToKey(LocalReadKey());
-    else if (!Door().localMode && RemoteKeyPressed())
-      c = ScanToKey(RemoteReadKey());
+    if (LocalKeyPressed()) c = ScanToKey(LocalReadKey());
+    else if (!Door().localMode && RemoteKeyPressed()) c = ScanToKey(RemoteReadKey());
   }
   return c == 255 ? 0 : c;
 }

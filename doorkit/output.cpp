@@ -65,9 +65,7 @@ void DoorWriteLn(std::string_view text) {
   DoorWrite(line);
 }
 
-void DoorGotoXY(int col, int row) {
-  DoorWrite("\033[" + std::to_string(row) + ";" + std::to_string(col) + "H");
-}
+void DoorGotoXY(int col, int row) { DoorWrite("\033[" + std::to_string(row) + ";" + std::to_string(col) + "H"); }
 
 void DoorTextColor(int color) {
   std::string seq = TextColorSequence(color);
@@ -102,16 +100,30 @@ void DoorWipeScreen() {
     };
     switch (style) {
       case 0:
-        for (int row = 24; row >= 1; --row) { clearRow(row); DoorDelay(5); }
+        for (int row = 24; row >= 1; --row) {
+          clearRow(row);
+          DoorDelay(5);
+        }
         break;
       case 1:
-        for (int row = 1; row <= 24; ++row) { clearRow(row); DoorDelay(5); }
+        for (int row = 1; row <= 24; ++row) {
+          clearRow(row);
+          DoorDelay(5);
+        }
         break;
       case 2:  // outwards from the middle; the last step names row 0 as it is
-        for (int i = 0; i <= 12; ++i) { clearRow(12 + i); clearRow(12 - i); DoorDelay(5); }
+        for (int i = 0; i <= 12; ++i) {
+          clearRow(12 + i);
+          clearRow(12 - i);
+          DoorDelay(5);
+        }
         break;
       default:  // inwards from the top and bottom
-        for (int i = 1; i <= 12; ++i) { clearRow(i); clearRow(25 - i); DoorDelay(5); }
+        for (int i = 1; i <= 12; ++i) {
+          clearRow(i);
+          clearRow(25 - i);
+          DoorDelay(5);
+        }
         break;
     }
   }

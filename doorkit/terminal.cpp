@@ -2,11 +2,11 @@
 // controlling terminal, when the door has one the caller is not using, and
 // the exit screen left on it at the end.
 
+#include "platform/host/terminal.h"
 #include "common/cp437.h"
 #include "doorkit/doorkit.h"
 #include "platform/host/link.h"
 #include "platform/host/process.h"
-#include "platform/host/terminal.h"
 #include "platform/pc/textscreen.h"
 
 namespace doorkit {

@@ -20,8 +20,8 @@ inline constexpr const char* kProgramName = "keyfray";
 
 // ---- Word list --------------------------------------------------------------
 
-inline constexpr int kWordSlots = 1000;     // slots 1..1000
-inline constexpr int kMaxWordLines = 999;   // lines read from the file at most
+inline constexpr int kWordSlots = 1000;    // slots 1..1000
+inline constexpr int kMaxWordLines = 999;  // lines read from the file at most
 inline constexpr std::size_t kMaxWordLength = 25;
 inline constexpr const char* kWordFileName = "KEYFRAY.DAT";
 using WordList = std::array<ShortString, kWordSlots + 1>;  // index 0 unused
@@ -73,8 +73,8 @@ DuelEntry DecodeDuelEntry(std::string_view record);
 
 // One lane of the versus round (1 = sysop, top; 2 = caller, bottom).
 struct Lane {
-  ShortString word;   // consumed from the front as it is typed
-  ShortString full;   // the whole word, for the preview
+  ShortString word;  // consumed from the front as it is typed
+  ShortString full;  // the whole word, for the preview
   std::uint8_t column = 0;
   std::uint8_t row = 0;
   bool active = false;

@@ -53,11 +53,21 @@ void ShowSoloHighscores() {
 }
 
 void ShowDuelHighscores() {
-  Header("THE HiGHSCORES OF 'MULTIPLAYER GAME'",
-         "[" + Repeat(' ', 8) + "]" + Repeat('\304', 19) + "[" + Repeat(' ', 7) + "]" + Repeat('\304', 5) + "[" +
-             Repeat(' ', 7) + "]" + Repeat('\304', 18) + "[" + Repeat(' ', 7) + "]");
-  Labels({{2, "\036", 3}, {9, "\037", 3}, {31, "\036", 3}, {37, "\037", 3}, {45, "\036", 3}, {51, "\037", 3},
-          {72, "\036", 3}, {78, "\037", 3}, {3, "HANDLE", 7}, {32, "SCORE", 7}, {46, "SYSOP", 7}, {73, "SCORE", 7}});
+  Header("THE HiGHSCORES OF 'MULTIPLAYER GAME'", "[" + Repeat(' ', 8) + "]" + Repeat('\304', 19) + "[" +
+                                                     Repeat(' ', 7) + "]" + Repeat('\304', 5) + "[" + Repeat(' ', 7) +
+                                                     "]" + Repeat('\304', 18) + "[" + Repeat(' ', 7) + "]");
+  Labels({{2, "\036", 3},
+          {9, "\037", 3},
+          {31, "\036", 3},
+          {37, "\037", 3},
+          {45, "\036", 3},
+          {51, "\037", 3},
+          {72, "\036", 3},
+          {78, "\037", 3},
+          {3, "HANDLE", 7},
+          {32, "SCORE", 7},
+          {46, "SYSOP", 7},
+          {73, "SCORE", 7}});
   SetColors(15, 0);
   ReadDuelTableBestFirst();
   const DuelTable& t = Game().duelTable;

@@ -81,10 +81,8 @@ std::optional<Opponent> Lobby::Enter(const ShortString& name) {
         case platform::ConnectResult::NobodyListens:
           listener_ = platform::LocalListener::Listen(path_, nullptr);
           return std::nullopt;  // waiting (or, when it cannot listen, just the page)
-        case platform::ConnectResult::Busy:
-          continue;
-        case platform::ConnectResult::Failed:
-          return std::nullopt;
+        case platform::ConnectResult::Busy: continue;
+        case platform::ConnectResult::Failed: return std::nullopt;
       }
     }
     FrameReader reader;

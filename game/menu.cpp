@@ -20,7 +20,8 @@ constexpr std::string_view kMenuItems[] = {
 std::string_view MenuItemText(int item) { return item >= 1 && item <= 6 ? kMenuItems[item - 1] : std::string_view(); }
 
 void DrawMenuItem(int item, bool highlighted) {
-  if (highlighted) SetColors(15, 3); else SetColors(7, 0);
+  if (highlighted) SetColors(15, 3);
+  else SetColors(7, 0);
   WriteAt(26, 8 + item, MenuItemText(item));
 }
 

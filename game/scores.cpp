@@ -188,12 +188,8 @@ void SaveDuelScore(const DuelEntry& entry) {
 }
 
 // A table that cannot be read shows what this session holds of it.
-void ReadSoloTableBestFirst() {
-  (void)ReadTable(GameFile(kSoloTableName), kScoreEntrySize, Game().soloTable, true);
-}
-void ReadDuelTableBestFirst() {
-  (void)ReadTable(GameFile(kDuelTableName), kDuelEntrySize, Game().duelTable, true);
-}
+void ReadSoloTableBestFirst() { (void)ReadTable(GameFile(kSoloTableName), kScoreEntrySize, Game().soloTable, true); }
+void ReadDuelTableBestFirst() { (void)ReadTable(GameFile(kDuelTableName), kDuelEntrySize, Game().duelTable, true); }
 
 void AppendLog(std::string_view line) { AppendLogBlock({line}); }
 
@@ -207,21 +203,18 @@ std::string ScoreLine(std::string_view name, std::uint16_t score) {
 
 void WriteSoloLog(std::string_view userName, std::uint16_t score) {
   const std::string rule = "-[ keyfray single player game ]----------";
-  AppendLogBlock({rule, ScoreLine(userName, score), rule,
-                  std::string(41, ' ')});
+  AppendLogBlock({rule, ScoreLine(userName, score), rule, std::string(41, ' ')});
 }
 
 void WriteDuelLog(std::string_view userName, std::uint16_t sysopScore, std::uint16_t callerScore) {
   const std::string rule = "-[ keyfray vs sysop player game ]--------";
-  AppendLogBlock({rule, ScoreLine("Sysop", sysopScore), ScoreLine(userName, callerScore), rule,
-                  std::string(41, ' ')});
+  AppendLogBlock({rule, ScoreLine("Sysop", sysopScore), ScoreLine(userName, callerScore), rule, std::string(41, ' ')});
 }
 
 void WriteCallerDuelLog(std::string_view caller, std::uint16_t callerScore, std::string_view label,
                         std::uint16_t labelScore) {
   const std::string rule = "-[ keyfray caller vs caller game ]-------";
-  AppendLogBlock({rule, ScoreLine(label, labelScore), ScoreLine(caller, callerScore), rule,
-                  std::string(41, ' ')});
+  AppendLogBlock({rule, ScoreLine(label, labelScore), ScoreLine(caller, callerScore), rule, std::string(41, ' ')});
 }
 
 }  // namespace game

@@ -17,11 +17,11 @@
 #include "game/game.h"
 #include "game/lobby.h"
 #include "platform/host/clock.h"
-#include "platform/pc/keyboard.h"
 #include "platform/host/link.h"
 #include "platform/host/random.h"
-#include "platform/pc/textscreen.h"
 #include "platform/host/wait.h"
+#include "platform/pc/keyboard.h"
+#include "platform/pc/textscreen.h"
 
 namespace game {
 
@@ -133,9 +133,7 @@ void Apply(char op, std::string_view p) {
     case kColorsOp:
       if (p.size() == 2) SetColors(ByteAt(p, 0), ByteAt(p, 1));
       break;
-    case kFieldOp:
-      DrawField(gPeer ? gPeer->opponentName : ShortString("Sysop"));
-      break;
+    case kFieldOp: DrawField(gPeer ? gPeer->opponentName : ShortString("Sysop")); break;
     case kScoresOp:
       if (p.size() != 4) break;
       for (int lane = 1; lane <= 2; ++lane) {
@@ -176,8 +174,7 @@ void Apply(char op, std::string_view p) {
       DrawResultBox(32, 6, U16At(p, OnTop(1) ? 0 : 2));
       DrawResultBox(32, 16, U16At(p, OnTop(1) ? 2 : 0));
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -258,7 +255,8 @@ void ShowOpponentLeft() {
 
 // One entry and one log block for a duel of two callers; the better score
 // is the entry's key (ties: this node's caller), the other caller its label.
-void SaveCallerDuel(const ShortString& own, std::uint16_t ownScore, const ShortString& other, std::uint16_t otherScore) {
+void SaveCallerDuel(const ShortString& own, std::uint16_t ownScore, const ShortString& other,
+                    std::uint16_t otherScore) {
   const bool otherFirst = otherScore > ownScore;
   const ShortString& first = otherFirst ? other : own;
   const ShortString& second = otherFirst ? own : other;
@@ -392,7 +390,8 @@ std::optional<Opponent> WaitForOpponent(Lobby* lobby) {
     platform::LocalScreen().Beep();
     platform::SleepMs(250);
     for (int pass = 0; pass < 2; ++pass) {
-      if (pass == 0) SetColors(3, 0); else SetColors(11, 3);
+      if (pass == 0) SetColors(3, 0);
+      else SetColors(11, 3);
       for (const char* shade : {"\260", "\261", "\262", "\333"}) {
         WriteAt(i, 2, shade);
         platform::SleepMs(50);
@@ -437,8 +436,7 @@ void DrawDuelField() { Show(kFieldOp); }
 void ShowDuelScores() {
   GameState& g = Game();
   g.sysopScore = g.sysopHits > g.sysopMisses ? static_cast<std::uint16_t>((g.sysopHits - g.sysopMisses) / 2) : 0;
-  g.callerScore =
-      g.callerHits > g.callerMisses ? static_cast<std::uint16_t>((g.callerHits - g.callerMisses) / 2) : 0;
+  g.callerScore = g.callerHits > g.callerMisses ? static_cast<std::uint16_t>((g.callerHits - g.callerMisses) / 2) : 0;
   Show(kScoresOp, U16(g.sysopScore) + U16(g.callerScore));
 }
 
@@ -473,8 +471,8 @@ void RunDuel() {
     bottom.active = true;
     ShowColors(7, 0);
     if (g.sysopScore >= 200 || g.callerScore >= 200) {
-      Show(kPreviewsOp, Byte(static_cast<int>(top.full.size())) + std::string(top.full.view()) +
-                            std::string(bottom.full.view()));
+      Show(kPreviewsOp,
+           Byte(static_cast<int>(top.full.size())) + std::string(top.full.view()) + std::string(bottom.full.view()));
     }
 
     // Play until a lane needs a new word (or the round ends).

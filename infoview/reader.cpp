@@ -5,8 +5,8 @@
 #include <algorithm>
 
 #include "platform/host/clock.h"
-#include "platform/pc/keyboard.h"
 #include "platform/host/music.h"
+#include "platform/pc/keyboard.h"
 #include "platform/pc/vga.h"
 
 namespace infoview {
@@ -29,8 +29,8 @@ namespace scan = platform::scan;
 constexpr int kUpArrowCell = 37;
 constexpr int kDownArrowCell = 39;
 constexpr int kEscCells[3] = {50, 51, 52};
-constexpr std::uint8_t kIndicatorOff = 3;   // cyan
-constexpr std::uint8_t kIndicatorOn = 11;   // bright cyan
+constexpr std::uint8_t kIndicatorOff = 3;  // cyan
+constexpr std::uint8_t kIndicatorOn = 11;  // bright cyan
 
 constexpr std::uint8_t kTitleAttribute = 8;  // dark grey on black
 std::uint8_t gTextAttribute = 7;             // the attribute a screen clear uses
@@ -67,8 +67,7 @@ void SetCellAttribute(int cell, std::uint8_t attribute) { platform::TextMemory()
 
 void FadeTo(const Palette& palette, int level) {
   Palette scratch;
-  for (std::size_t i = 0; i < scratch.size(); ++i)
-    scratch[i] = static_cast<std::uint8_t>((palette[i] * level) >> 5);
+  for (std::size_t i = 0; i < scratch.size(); ++i) scratch[i] = static_cast<std::uint8_t>((palette[i] * level) >> 5);
   WritePalette(scratch);
 }
 
@@ -128,14 +127,14 @@ Palette gWorking{};
 }  // namespace
 
 void SetStartAddress() {
-  WriteCrtc(0x0C, static_cast<std::uint8_t>(gView.startAddress >> 8));   // start address high
-  WriteCrtc(0x0D, static_cast<std::uint8_t>(gView.startAddress & 0xFF)); // start address low
+  WriteCrtc(0x0C, static_cast<std::uint8_t>(gView.startAddress >> 8));    // start address high
+  WriteCrtc(0x0D, static_cast<std::uint8_t>(gView.startAddress & 0xFF));  // start address low
 }
 
 void SetLineCompare() {
   WriteCrtc(0x18, static_cast<std::uint8_t>(gView.lineCompare & 0xFF));  // line compare bits 0-7
-  SetCrtcBit(0x07, 0x10, gView.lineCompare & 0x100);  // overflow bit 4: line compare bit 8
-  SetCrtcBit(0x09, 0x40, gView.lineCompare & 0x200);  // maximum scan line bit 6: line compare bit 9
+  SetCrtcBit(0x07, 0x10, gView.lineCompare & 0x100);                     // overflow bit 4: line compare bit 8
+  SetCrtcBit(0x09, 0x40, gView.lineCompare & 0x200);                     // maximum scan line bit 6: line compare bit 9
 }
 
 void ScrollForwardRow() {
@@ -249,9 +248,7 @@ void DrawLevelBars() {
   }
 }
 
-void KeyboardInterrupt() {
-  gKeyState = platform::ReadKeyboardByte();
-}
+void KeyboardInterrupt() { gKeyState = platform::ReadKeyboardByte(); }
 
 void KeyLoop(std::int16_t lineCount) {
   gView.step = 4;

@@ -28,7 +28,7 @@ ReaderData EmbeddedData();
 
 // The viewer's globals.
 struct ViewState {
-  std::uint16_t startAddress = 0;  // CRTC start address in cells
+  std::uint16_t startAddress = 0;   // CRTC start address in cells
   std::uint16_t lineCompare = 400;  // scan line where the split (bottom line) begins
   std::uint8_t step = 4;            // scan lines per intermediate frame of a row move
   std::uint16_t stepCount = 3;      // intermediate frames per row move

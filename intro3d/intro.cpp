@@ -43,9 +43,7 @@ void WaitRetraceStart() {
   }
 }
 
-void RunIntro(const IntroOptions& options) {
-  RunIntro(ShippedModel().View(), options);
-}
+void RunIntro(const IntroOptions& options) { RunIntro(ShippedModel().View(), options); }
 
 void RunIntro(const Model& model, const IntroOptions& options) {
   ClearScreenMemory();

@@ -11,8 +11,8 @@
 namespace intro3d {
 namespace {
 
-constexpr int kLastRow = kScreenHeight - 1;     // 199
-constexpr int kLastColumn = kScreenWidth - 1;   // 319, never filled
+constexpr int kLastRow = kScreenHeight - 1;    // 199
+constexpr int kLastColumn = kScreenWidth - 1;  // 319, never filled
 
 // Rounds half to even (the default rounding mode) and saturates at the
 // 32-bit limits; NaN becomes 0. The model keeps every value far inside.
@@ -67,8 +67,7 @@ void RotateModel(RenderState& state, std::int16_t a1, std::int16_t a2, std::int1
   }
 }
 
-void ProjectVertices(RenderState& state, std::int16_t centreX, std::int16_t centreY,
-                     std::int16_t distance) {
+void ProjectVertices(RenderState& state, std::int16_t centreX, std::int16_t centreY, std::int16_t distance) {
   const std::size_t count = state.model.vertices.size();
   const float dist = distance;
   for (std::size_t i = 1; i <= count; ++i) {
@@ -103,13 +102,11 @@ void SortFaces(RenderState& state, int low, int high) {
 }
 
 void DrawSpan(RenderState& state, int left, int right, int y, std::uint8_t colour) {
-  std::memset(state.backBuffer + y * kScreenWidth + left, colour,
-              static_cast<std::size_t>(right - left));
+  std::memset(state.backBuffer + y * kScreenWidth + left, colour, static_cast<std::size_t>(right - left));
 }
 
-void FillQuad(RenderState& state, std::int16_t x1, std::int16_t y1, std::int16_t x2,
-              std::int16_t y2, std::int16_t x3, std::int16_t y3, std::int16_t x4,
-              std::int16_t y4, std::uint8_t colour) {
+void FillQuad(RenderState& state, std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2, std::int16_t x3,
+              std::int16_t y3, std::int16_t x4, std::int16_t y4, std::uint8_t colour) {
   const int xs[4] = {x1, x2, x3, x4};
   const int ys[4] = {y1, y2, y3, y4};
   int ymin = std::min({ys[0], ys[1], ys[2], ys[3]});
@@ -161,8 +158,7 @@ void RenderFrame(RenderState& state, std::span<std::uint8_t, kFrameBytes> screen
   const int faceCount = static_cast<int>(faces.size());
   for (int f = 1; f <= faceCount; ++f) {
     const ModelFace& face = faces[f - 1];
-    const float sum = state.working[face.a + 1].z + state.working[face.b + 1].z +
-                      state.working[face.c + 1].z;
+    const float sum = state.working[face.a + 1].z + state.working[face.b + 1].z + state.working[face.c + 1].z;
     state.depth[f] = SaturateToInt16(RoundToInt32(sum) / 3);
     state.order[f] = static_cast<std::int16_t>(f);
   }
@@ -172,8 +168,8 @@ void RenderFrame(RenderState& state, std::span<std::uint8_t, kFrameBytes> screen
     const ModelFace& face = faces[state.order[k] - 1];
     const int a = face.a + 1, b = face.b + 1, c = face.c + 1;
     const std::uint8_t colour = FaceColour(state.working[a], state.working[b], state.working[c]);
-    FillQuad(state, state.screenX[a], state.screenY[a], state.screenX[b], state.screenY[b],
-             state.screenX[c], state.screenY[c], state.screenX[c], state.screenY[c], colour);
+    FillQuad(state, state.screenX[a], state.screenY[a], state.screenX[b], state.screenY[b], state.screenX[c],
+             state.screenY[c], state.screenX[c], state.screenY[c], colour);
   }
   std::memcpy(screen.data(), state.backBuffer, kFrameBytes);
 }

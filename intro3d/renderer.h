@@ -70,8 +70,7 @@ void RotateModel(RenderState& state, std::int16_t a1, std::int16_t a2, std::int1
 // behind the viewer (distance + z rounding to 0 or less) is projected with
 // the divisor 1, and the screen coordinates saturate at the 16-bit limits, so
 // such a point lands far off screen instead of dividing by zero.
-void ProjectVertices(RenderState& state, std::int16_t centreX, std::int16_t centreY,
-                     std::int16_t distance);
+void ProjectVertices(RenderState& state, std::int16_t centreX, std::int16_t centreY, std::int16_t distance);
 
 // Sorts depth[low..high] ascending, moving order along (not stable; faces of
 // equal depth end in the order this exact partitioning leaves them).
@@ -79,9 +78,8 @@ void SortFaces(RenderState& state, int low, int high);
 
 // Fills the polygon with corners 1-2-3-4 into the back buffer, clipped to
 // rows 0..199 and columns 0..318.
-void FillQuad(RenderState& state, std::int16_t x1, std::int16_t y1, std::int16_t x2,
-              std::int16_t y2, std::int16_t x3, std::int16_t y3, std::int16_t x4,
-              std::int16_t y4, std::uint8_t colour);
+void FillQuad(RenderState& state, std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2, std::int16_t x3,
+              std::int16_t y3, std::int16_t x4, std::int16_t y4, std::uint8_t colour);
 
 // Writes back-buffer pixels left..right-1 of row y.
 void DrawSpan(RenderState& state, int left, int right, int y, std::uint8_t colour);

@@ -23,8 +23,8 @@ std::uint8_t Attr(int foreground, int background) {
   return static_cast<std::uint8_t>((foreground & 0x0F) + 16 * (background & 0x07));
 }
 
-void Render(const ShortString& value, int column, int row, int foreground, int background, int scroll,
-            int windowWidth, int type) {
+void Render(const ShortString& value, int column, int row, int foreground, int background, int scroll, int windowWidth,
+            int type) {
   platform::TextScreen& screen = platform::LocalScreen();
   const int length = static_cast<int>(value.size());
   const int shown = std::clamp(length - scroll, 0, windowWidth);
@@ -45,9 +45,7 @@ void Render(const ShortString& value, int column, int row, int foreground, int b
     screen.SetCell(column + i - 1, row, platform::Cell{kEmptyGlyph, Attr(kEmptyColor, background)});
 }
 
-void PlaceCursor(int column, int row, int offset) {
-  platform::LocalScreen().SetCursorAbsolute(column + offset, row);
-}
+void PlaceCursor(int column, int row, int offset) { platform::LocalScreen().SetCursorAbsolute(column + offset, row); }
 
 DacPalette& SavedPalette() {
   static DacPalette saved{};
@@ -144,8 +142,7 @@ std::uint8_t EditLine(ShortString& value, int column, int row, int foreground, i
           render();
           PlaceCursor(column, row, offset);
           break;
-        default:
-          break;
+        default: break;
       }
       if (done) break;
       continue;
@@ -196,7 +193,8 @@ void RunForm(Form& form) {
   form.values.resize(form.fields.size());
   form.current = 1;
   for (int n = 1; n <= count; ++n)
-    if (form.fields[static_cast<std::size_t>(n - 1)].type == kTypeYesNo && form.values[static_cast<std::size_t>(n - 1)].empty())
+    if (form.fields[static_cast<std::size_t>(n - 1)].type == kTypeYesNo &&
+        form.values[static_cast<std::size_t>(n - 1)].empty())
       form.values[static_cast<std::size_t>(n - 1)].assign("No");
   for (int n = 1; n <= count; ++n) DrawField(form, n, false);
   if (count > 0) DrawField(form, form.current, true);

@@ -37,7 +37,7 @@ inline constexpr std::uint8_t kKeyTab = 9, kKeyEnter = 13, kKeyEsc = 27, kKeyBac
 // apart from the field records.
 struct Form {
   static constexpr int kMaxFields = 50;
-  std::vector<FormField> fields;   // fields[n - 1] is field n
+  std::vector<FormField> fields;    // fields[n - 1] is field n
   std::vector<ShortString> values;  // values[n - 1] is the value of field n
   int current = 1;
 };

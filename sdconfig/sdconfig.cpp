@@ -67,12 +67,10 @@ SdconfigOutcome RunSdconfig() {
 std::string SdconfigReport(SdconfigResult result, int error) {
   const std::string name = kConfigFileName;
   switch (result) {
-    case SdconfigResult::kSaved:
-      return "";
+    case SdconfigResult::kSaved: return "";
     case SdconfigResult::kNotSaved:
       return "sdconfig: " + name + " not saved (" + std::strerror(error) + "); old file kept.";
-    case SdconfigResult::kReadOnly:
-      return "sdconfig: " + name + " is read-only: not saved, old file kept.";
+    case SdconfigResult::kReadOnly: return "sdconfig: " + name + " is read-only: not saved, old file kept.";
     case SdconfigResult::kNotRead:
       return "sdconfig: cannot read " + name + " (" + std::strerror(error) + "); nothing changed.";
   }

@@ -10,10 +10,10 @@
 
 #include "doorkit/doorkit.h"
 #include "platform/host/clock.h"
-#include "platform/pc/keyboard.h"
 #include "platform/host/link.h"
 #include "platform/host/process.h"
 #include "platform/host/random.h"
+#include "platform/pc/keyboard.h"
 #include "platform/pc/textscreen.h"
 #include "testing/exit_code.h"
 #include "testing/temp_dir.h"
@@ -41,7 +41,9 @@ class HeadlessDoorTest : public ::testing::Test {
   }
 
   template <typename Fn>
-  int ExitCodeOf(Fn fn) { return testing_support::ExitCodeOf(fn); }
+  int ExitCodeOf(Fn fn) {
+    return testing_support::ExitCodeOf(fn);
+  }
 
   // What the caller has been sent so far (the output flushed first).
   std::string Sent() {

@@ -1,11 +1,11 @@
 // vga_launch.cpp - the VGA programs' start-up from their environment.
 #include "vgaprogram/vga_launch.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "platform/host/clock.h"
 #include "platform/host/files.h"
@@ -87,8 +87,8 @@ VgaLaunch::~VgaLaunch() {
   if (!dumping_) return;
   const platform::VgaDumpFailures lost = platform::VgaDumpFailuresSoFar();
   if (lost.count == 0) return;
-  std::fprintf(stderr, "%s: %llu frames could not be written (BBSPACK_VGA_DUMP), the first %s\n",
-               programName_.c_str(), static_cast<unsigned long long>(lost.count), lost.firstPath.c_str());
+  std::fprintf(stderr, "%s: %llu frames could not be written (BBSPACK_VGA_DUMP), the first %s\n", programName_.c_str(),
+               static_cast<unsigned long long>(lost.count), lost.firstPath.c_str());
 }
 
 }  // namespace vgaprogram

@@ -29,11 +29,10 @@ TEST(DosNumber, SyntaxOfAField) {
     DosNumberSyntax syntax;
     std::int64_t value;
   } cases[] = {
-      {"57600", hex, 57600},      {"  -12", hex, -12},       {"+7", hex, 7},         {"$1F", hex, 31},
-      {"-$ff", hex, -255},        {"$1F", decimal, kNone},   {"12", decimal, 12},    {"", hex, kNone},
-      {"   ", hex, kNone},        {"-", hex, kNone},         {"$", hex, kNone},      {"12 ", hex, kNone},
-      {"1x", hex, kNone},         {"+-5", decimal, kNone},   {"\t9", hex, kNone},    {"\t 9", tabs, 9},
-      {"9\t", tabs, kNone},       {"$-1", hex, kNone},       {"0x10", hex, kNone},   {"007", decimal, 7},
+      {"57600", hex, 57600},   {"  -12", hex, -12},  {"+7", hex, 7},      {"$1F", hex, 31},        {"-$ff", hex, -255},
+      {"$1F", decimal, kNone}, {"12", decimal, 12},  {"", hex, kNone},    {"   ", hex, kNone},     {"-", hex, kNone},
+      {"$", hex, kNone},       {"12 ", hex, kNone},  {"1x", hex, kNone},  {"+-5", decimal, kNone}, {"\t9", hex, kNone},
+      {"\t 9", tabs, 9},       {"9\t", tabs, kNone}, {"$-1", hex, kNone}, {"0x10", hex, kNone},    {"007", decimal, 7},
   };
   for (const auto& c : cases) EXPECT_EQ(Whole(c.text, c.syntax), c.value) << '"' << c.text << '"';
 }
@@ -65,10 +64,8 @@ TEST(DosNumber, RangesAndWrapping) {
   // The ends of the 64-bit range, and one past them.
   EXPECT_EQ(ParseDosNumber("-9223372036854775808")->InRange(std::numeric_limits<std::int64_t>::min(), 0),
             std::numeric_limits<std::int64_t>::min());
-  EXPECT_EQ(ParseDosNumber("9223372036854775808")->InRange(0, std::numeric_limits<std::int64_t>::max()),
-            std::nullopt);
-  EXPECT_EQ(ParseDosNumber("-9223372036854775809")->InRange(std::numeric_limits<std::int64_t>::min(), 0),
-            std::nullopt);
+  EXPECT_EQ(ParseDosNumber("9223372036854775808")->InRange(0, std::numeric_limits<std::int64_t>::max()), std::nullopt);
+  EXPECT_EQ(ParseDosNumber("-9223372036854775809")->InRange(std::numeric_limits<std::int64_t>::min(), 0), std::nullopt);
 }
 
 }  // namespace

@@ -8,19 +8,27 @@ using namespace common;
 static std::vector<std::string> AllLines(std::string data) {
   DosTextReader r(std::move(data));
   std::vector<std::string> out;
-  do out.push_back(r.ReadLine()); while (!r.Eof());
+  do out.push_back(r.ReadLine());
+  while (!r.Eof());
   return out;
 }
 
 TEST(DosText, LineEndsAndEndOfFile) {
-  struct Case { std::string data; std::vector<std::string> lines; } cases[] = {
+  struct Case {
+    std::string data;
+    std::vector<std::string> lines;
+  } cases[] = {
       {"a\r\nb\r\n", {"a", "b"}},
       {"a\nb", {"a", "b"}},
       {"a\rb\r\n", {"a", "b"}},
       {"a\r\n\r\nc", {"a", "", "c"}},
-      {"a\r\nb\x1A" "c\r\nd", {"a", "b"}},
+      {"a\r\nb\x1A"
+       "c\r\nd",
+       {"a", "b"}},
       {"", {""}},
-      {"\x1A" "junk", {""}},
+      {"\x1A"
+       "junk",
+       {""}},
   };
   for (const auto& c : cases) EXPECT_EQ(AllLines(c.data), c.lines) << c.data;
 }
@@ -34,7 +42,9 @@ TEST(DosText, LongLinesKeep255AndSkipTheRest) {
 }
 
 TEST(DosText, CharactersStopAtCtrlZ) {
-  DosTextReader r("ab\r\n\x1A" "cd");
+  DosTextReader r(
+      "ab\r\n\x1A"
+      "cd");
   std::string got;
   char c;
   while (r.ReadChar(c)) got.push_back(c);

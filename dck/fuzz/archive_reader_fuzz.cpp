@@ -36,7 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   while (auto entry = reader.NextEntry()) {
     if (entry->name.size() > dck::kEntryNameLength) std::abort();
     const std::string name = entry->name.str();
-    if (dck::IsPlainName(name) && (name.find('/') != std::string::npos || name == ".." || name.find('\0') != std::string::npos)) {
+    if (dck::IsPlainName(name) &&
+        (name.find('/') != std::string::npos || name == ".." || name.find('\0') != std::string::npos)) {
       std::abort();
     }
     if (!domainOk || !dck::IsPlainName(name)) continue;

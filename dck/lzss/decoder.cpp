@@ -43,7 +43,7 @@ class Decoder {
 
 void Decoder::Run() {
   std::memset(window_, 0, kWindowHistory);  // the zero-filled ring
-  unsigned flags = 0;  // bit 8 and up: flag bits still left in the group
+  unsigned flags = 0;                       // bit 8 and up: flag bits still left in the group
   for (;;) {
     if ((flags & 0x100) == 0) {
       if (out_ >= kDecodeArea) HandOverBlocks();

@@ -25,9 +25,9 @@
 namespace dck::lzss {
 
 constexpr std::size_t kWindowHistory = kRingSize;
-constexpr std::size_t kCopySlack = 32;                // room for the 24-byte copies that overrun a unit
-constexpr std::size_t kNearDistance = 16;             // matches closer than this read what they write
-constexpr std::size_t kLongestGroup = 1 + 8 * 2;      // a flags byte and eight matches
+constexpr std::size_t kCopySlack = 32;            // room for the 24-byte copies that overrun a unit
+constexpr std::size_t kNearDistance = 16;         // matches closer than this read what they write
+constexpr std::size_t kLongestGroup = 1 + 8 * 2;  // a flags byte and eight matches
 constexpr std::size_t kLongestGroupOutput = 8 * kMaxMatch;
 // The output area: two blocks, handed over when they are full, and room
 // behind them for what a group decoder writes past them in its last step,
@@ -57,12 +57,10 @@ inline std::size_t Distance(std::size_t out, std::size_t position) {
 using GroupDecoder = std::size_t (*)(const std::uint8_t* src, std::size_t available, std::uint8_t* area,
                                      std::size_t& out);
 
-std::size_t DecodeGroupsPortable(const std::uint8_t* src, std::size_t available, std::uint8_t* area,
-                                 std::size_t& out);
+std::size_t DecodeGroupsPortable(const std::uint8_t* src, std::size_t available, std::uint8_t* area, std::size_t& out);
 #if DCK_LZSS_SSSE3
 // Only where Ssse3DecoderSupported() holds.
-std::size_t DecodeGroupsSsse3(const std::uint8_t* src, std::size_t available, std::uint8_t* area,
-                              std::size_t& out);
+std::size_t DecodeGroupsSsse3(const std::uint8_t* src, std::size_t available, std::uint8_t* area, std::size_t& out);
 #endif
 // True where the processor runs DecodeGroupsSsse3.
 bool Ssse3DecoderSupported();

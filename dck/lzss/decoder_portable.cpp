@@ -120,8 +120,7 @@ inline std::uint8_t* DecodeShortGroup(const GroupShape& shape, const std::uint8_
 
 }  // namespace
 
-std::size_t DecodeGroupsPortable(const std::uint8_t* src, std::size_t available, std::uint8_t* area,
-                                 std::size_t& out) {
+std::size_t DecodeGroupsPortable(const std::uint8_t* src, std::size_t available, std::uint8_t* area, std::size_t& out) {
   const std::uint8_t* const start = src;
   // The last places a whole group may start at, in the input and the area.
   const std::uint8_t* const srcLimit = src + (available - kLongestGroup);

@@ -81,9 +81,8 @@ constexpr Periods kPeriods = [] {
 // group at a time and without a branch on its flags; the second writes the
 // output, a literal run and a match at a time. A group's number of matches
 // then never decides a branch, and a literal run may span groups.
-__attribute__((target("ssse3,popcnt"))) std::size_t DecodeGroupsSsse3(const std::uint8_t* src,
-                                                                       std::size_t available, std::uint8_t* area,
-                                                                       std::size_t& out) {
+__attribute__((target("ssse3,popcnt"))) std::size_t DecodeGroupsSsse3(const std::uint8_t* src, std::size_t available,
+                                                                      std::uint8_t* area, std::size_t& out) {
   SplitBatch batch;
   auto load = [](const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); };
   auto store = [](void* p, __m128i v) { _mm_storeu_si128(static_cast<__m128i*>(p), v); };
@@ -137,7 +136,7 @@ __attribute__((target("ssse3,popcnt"))) std::size_t DecodeGroupsSsse3(const std:
       const unsigned count = kSplitShapes.matchCount[flags];
       literals += 8 - count;
       matches += count;
-      pending = kSplitShapes.lastRun[flags];  // the group has a match
+      pending = kSplitShapes.lastRun[flags];                         // the group has a match
       src += 17 - static_cast<unsigned>(__builtin_popcount(flags));  // a literal is 1 byte, a match 2
     } while (src <= srcLimit);
   }

@@ -17,9 +17,9 @@
 namespace dck::lzss {
 namespace {
 
-constexpr int kNil = kRingSize;             // the empty tree link
-constexpr int kScratch = kRingSize + 257;   // a node slot that takes the link writes a case does not need
-constexpr int kSplaySteps = 30;             // insertions this deep rotate the node to the top
+constexpr int kNil = kRingSize;            // the empty tree link
+constexpr int kScratch = kRingSize + 257;  // a node slot that takes the link writes a case does not need
+constexpr int kSplaySteps = 30;            // insertions this deep rotate the node to the top
 
 inline std::uint64_t BigEndian64(std::uint64_t v) {
   if constexpr (std::endian::native == std::endian::little) {
@@ -188,7 +188,7 @@ void Encoder::InsertNode(int r) {
   auto head = [text](int x) { return Load64(text + x + 1); };  // turned big-endian when compared
 
   int p = kRingSize + 1 + key[0];  // the tree's root: the first step takes its right link
-  int shortfall = 8;  // 8 - the longest match so far
+  int shortfall = 8;               // 8 - the longest match so far
   int position = 0;
   int steps = 1;
   int next;
@@ -451,7 +451,7 @@ std::uint64_t Encoder::Run() {
   // NIL's own links lead back to NIL, so that a walk may run past the end of a path.
   lson(kNil) = rson(kNil) = kNil;
   for (int i = 0; i < kRingSize; ++i) dad(i) = kNil;
-  
+
   std::uint8_t code[17] = {};  // flags byte, then up to 8 units of 1 or 2 bytes
   std::size_t codePointer = 1;
   std::uint8_t mask = 1;
@@ -476,8 +476,7 @@ std::uint64_t Encoder::Run() {
     } else {
       // Match: low 8 bits of the position, then its high 4 bits over length - 3.
       code[codePointer++] = static_cast<std::uint8_t>(matchPosition_ & 0xFF);
-      code[codePointer++] =
-          static_cast<std::uint8_t>(((matchPosition_ >> 8) << 4) | (matchLength_ - (kThreshold + 1)));
+      code[codePointer++] = static_cast<std::uint8_t>(((matchPosition_ >> 8) << 4) | (matchLength_ - (kThreshold + 1)));
     }
     mask = static_cast<std::uint8_t>(mask << 1);
     if (mask == 0) {

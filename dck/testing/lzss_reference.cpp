@@ -1,8 +1,8 @@
 // lzss_reference.cpp - the classic tree coder, one byte and one compare at a time.
 #include "dck/testing/lzss_reference.h"
 
-#include <cstring>
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
 namespace dck::reference {
@@ -16,8 +16,7 @@ constexpr std::size_t kBlock = 8192;
 
 class Coder {
  public:
-  Coder(std::string_view input, Stats* stats, std::string& result)
-      : source_(input), stats_(stats), result_(result) {
+  Coder(std::string_view input, Stats* stats, std::string& result) : source_(input), stats_(stats), result_(result) {
     result_.clear();
   }
 
@@ -139,21 +138,41 @@ void Coder::Splay(int x) {
     int w = dad_[z];
     int lx = lson_[x], rx = rson_[x], ly = lson_[y], ry = rson_[y];
     if (x == ly && y == lson_[z]) {
-      lson_[z] = ry; dad_[ry] = z;
-      lson_[y] = rx; dad_[rx] = y;
-      rson_[y] = z; rson_[x] = y; dad_[z] = y; dad_[y] = x;
+      lson_[z] = ry;
+      dad_[ry] = z;
+      lson_[y] = rx;
+      dad_[rx] = y;
+      rson_[y] = z;
+      rson_[x] = y;
+      dad_[z] = y;
+      dad_[y] = x;
     } else if (x == ly) {
-      rson_[z] = lx; dad_[lx] = z;
-      lson_[y] = rx; dad_[rx] = y;
-      lson_[x] = z; rson_[x] = y; dad_[y] = x; dad_[z] = x;
+      rson_[z] = lx;
+      dad_[lx] = z;
+      lson_[y] = rx;
+      dad_[rx] = y;
+      lson_[x] = z;
+      rson_[x] = y;
+      dad_[y] = x;
+      dad_[z] = x;
     } else if (y == rson_[z]) {
-      rson_[z] = ly; dad_[ly] = z;
-      rson_[y] = lx; dad_[lx] = y;
-      lson_[y] = z; lson_[x] = y; dad_[z] = y; dad_[y] = x;
+      rson_[z] = ly;
+      dad_[ly] = z;
+      rson_[y] = lx;
+      dad_[lx] = y;
+      lson_[y] = z;
+      lson_[x] = y;
+      dad_[z] = y;
+      dad_[y] = x;
     } else {
-      lson_[z] = rx; dad_[rx] = z;
-      rson_[y] = lx; dad_[lx] = y;
-      rson_[x] = z; lson_[x] = y; dad_[y] = x; dad_[z] = x;
+      lson_[z] = rx;
+      dad_[rx] = z;
+      rson_[y] = lx;
+      dad_[lx] = y;
+      rson_[x] = z;
+      lson_[x] = y;
+      dad_[y] = x;
+      dad_[z] = x;
     }
     if (w > N) rson_[w] = x;
     else if (lson_[w] == z) lson_[w] = x;

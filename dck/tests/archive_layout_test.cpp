@@ -93,7 +93,8 @@ TEST(ArchiveLayout, TruncatedArchivesKeepWhatIsComplete) {
 
 TEST(ArchiveLayout, NegativeSizeCarriesNoData) {
   PageArchiveHeader header{"PAGE", "x", 1, 2, 2026};
-  std::string archive = Str(EncodeHeader(header)) + Str(EncodeEntry({"BAD", -5})) + Str(EncodeEntry({"OK", 2})) + "\x01Z";
+  std::string archive =
+      Str(EncodeHeader(header)) + Str(EncodeEntry({"BAD", -5})) + Str(EncodeEntry({"OK", 2})) + "\x01Z";
   auto back = ReadArchive(archive);
   ASSERT_EQ(back.files.size(), 2u);
   EXPECT_EQ(back.files[0].second, "");
@@ -101,8 +102,10 @@ TEST(ArchiveLayout, NegativeSizeCarriesNoData) {
 }
 
 TEST(ArchiveLayout, PlainNames) {
-  for (const char* good : {"MYPAGE", "INDEX.HTM", "a", "..a", "x..", "MY FILE", "\x84"}) EXPECT_TRUE(IsPlainName(good)) << good;
-  for (const std::string& bad : std::vector<std::string>{"", ".", "..", "a/b", "a\\b", "C:X", std::string("..\0x", 4), "a\rb", "a\x7F"})
+  for (const char* good : {"MYPAGE", "INDEX.HTM", "a", "..a", "x..", "MY FILE", "\x84"})
+    EXPECT_TRUE(IsPlainName(good)) << good;
+  for (const std::string& bad :
+       std::vector<std::string>{"", ".", "..", "a/b", "a\\b", "C:X", std::string("..\0x", 4), "a\rb", "a\x7F"})
     EXPECT_FALSE(IsPlainName(bad)) << bad;
   // A domain is also one field of an index line that reads back as written.
   for (const char* good : {"MYPAGE", "my-page", "P\x84GE", "a.b", "x_1"}) EXPECT_TRUE(IsPlainDomain(good)) << good;

@@ -27,7 +27,9 @@ class LzssTest : public ::testing::TestWithParam<bool> {
 };
 
 INSTANTIATE_TEST_SUITE_P(Decoders, LzssTest, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& decoder) { return decoder.param ? "Portable" : "Ssse3"; });
+                         [](const ::testing::TestParamInfo<bool>& decoder) {
+                           return decoder.param ? "Portable" : "Ssse3";
+                         });
 
 struct StreamCase {
   const char* what;
@@ -163,7 +165,8 @@ struct RoundTripCase {
 
 std::vector<RoundTripCase> RoundTripCases() {
   std::string runs;
-  for (int i = 0; i < 200; ++i) runs += std::string(static_cast<std::size_t>(50 + i * 7), static_cast<char>('a' + i % 3));
+  for (int i = 0; i < 200; ++i)
+    runs += std::string(static_cast<std::size_t>(50 + i * 7), static_cast<char>('a' + i % 3));
   std::string twoSymbols = SampleRandom(60000, 9);
   for (auto& c : twoSymbols) c = (c & 1) ? 'x' : 'y';
   std::string counting;

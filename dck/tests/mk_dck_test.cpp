@@ -40,7 +40,8 @@ class MkDckTest : public ::testing::Test {
 
   ToolRun Pack(const std::string& replies, bool terminal = false, bool utf8 = false) {
     ScopedCwd cwd(root_ / "work");
-    return RunTool(replies, [](Console& c) { RunPacker(c); }, terminal, utf8);
+    return RunTool(
+        replies, [](Console& c) { RunPacker(c); }, terminal, utf8);
   }
 
   platform::VirtualClock clock_{{2026, 12, 30}};
@@ -51,7 +52,8 @@ class MkDckTest : public ::testing::Test {
 TEST_F(MkDckTest, PacksEveryFileOfTheDirectoryIntoTheArchive) {
   ToolRun run = Pack(root_ / "pages" + "\nMYPAGE\nModem stories and more\n");
   EXPECT_EQ(run.exitCode, 0);
-  EXPECT_EQ(run.output, kTitle + kPrompts + "files found: 3\n\ndck-file written \"mypage.dck\", ready to be uploaded to Sitedeck.\n");
+  EXPECT_EQ(run.output, kTitle + kPrompts +
+                            "files found: 3\n\ndck-file written \"mypage.dck\", ready to be uploaded to Sitedeck.\n");
   ASSERT_TRUE(root_.Exists("work/MYPAGE.dck"));
   ReadBack archive = ReadArchive(root_.Read("work/MYPAGE.dck"));
   ASSERT_TRUE(archive.header);
@@ -80,7 +82,8 @@ TEST_F(MkDckTest, DirectoryRepliesWithTrailingSeparatorOrDotPackTheSameFiles) {
     EXPECT_EQ(root_.Read("work/plain.dck"), expected) << reply;
   }
   // "." packs the current directory, without the archive being written there.
-  for (const char* name : {"INDEX.HTM", "LOGO.GIF", "EMPTY.TXT"}) fs::copy_file(root_ / ("pages/" + std::string(name)), root_ / ("work/" + std::string(name)));
+  for (const char* name : {"INDEX.HTM", "LOGO.GIF", "EMPTY.TXT"})
+    fs::copy_file(root_ / ("pages/" + std::string(name)), root_ / ("work/" + std::string(name)));
   ToolRun here = Pack(".\nplain\nx\n");
   EXPECT_NE(here.output.find("files found: 3\n"), std::string::npos);
   EXPECT_EQ(root_.Read("work/plain.dck"), expected);
@@ -96,11 +99,16 @@ TEST_F(MkDckTest, RepliesThatEndTheProgram) {
       {"no reply at all", "", "enter directory to pack: (\".\" for current): "},
       {"missing directory", root_ / "nowhere" + "\nMYPAGE\nx\n",
        "enter directory to pack: (\".\" for current): \npackdir doesn't exist!\n"},
-      {"reserved DOORS", root_ / "pages" + "\nDOORS\nx\n", "enter directory to pack: (\".\" for current): \ndomain [8]: \n"},
-      {"reserved UPLOAD", root_ / "pages" + "\nUPLOAD\nx\n", "enter directory to pack: (\".\" for current): \ndomain [8]: \n"},
-      {"reserved DCK", root_ / "pages" + "\nDCK\nx\n", "enter directory to pack: (\".\" for current): \ndomain [8]: \n"},
-      {"reserved doors in lower case", root_ / "pages" + "\ndoors\nx\n", "enter directory to pack: (\".\" for current): \ndomain [8]: \n"},
-      {"reserved Upload in mixed case", root_ / "pages" + "\nUpload\nx\n", "enter directory to pack: (\".\" for current): \ndomain [8]: \n"},
+      {"reserved DOORS", root_ / "pages" + "\nDOORS\nx\n",
+       "enter directory to pack: (\".\" for current): \ndomain [8]: \n"},
+      {"reserved UPLOAD", root_ / "pages" + "\nUPLOAD\nx\n",
+       "enter directory to pack: (\".\" for current): \ndomain [8]: \n"},
+      {"reserved DCK", root_ / "pages" + "\nDCK\nx\n",
+       "enter directory to pack: (\".\" for current): \ndomain [8]: \n"},
+      {"reserved doors in lower case", root_ / "pages" + "\ndoors\nx\n",
+       "enter directory to pack: (\".\" for current): \ndomain [8]: \n"},
+      {"reserved Upload in mixed case", root_ / "pages" + "\nUpload\nx\n",
+       "enter directory to pack: (\".\" for current): \ndomain [8]: \n"},
       {"a domain that names no directory", root_ / "pages" + "\nmy/page\nx\n",
        "enter directory to pack: (\".\" for current): \ndomain [8]: \ninvalid domain!\n"},
       {"a domain of two words", root_ / "pages" + "\nMY PAGE\nx\n",
@@ -130,7 +138,8 @@ TEST_F(MkDckTest, DomainsAreCutToEightAndKeepTheirCase) {
     ToolRun run = Pack(root_ / "pages" + "\n" + c.typed + "\nx\n");
     EXPECT_NE(run.output.find(std::string("dck-file written \"") + c.shown + "\""), std::string::npos) << c.typed;
     ASSERT_TRUE(root_.Exists(std::string("work/") + c.archive)) << c.typed;
-    EXPECT_EQ(ReadArchive(root_.Read(std::string("work/") + c.archive)).header->domain.size(), std::min<std::size_t>(8, strlen(c.typed)));
+    EXPECT_EQ(ReadArchive(root_.Read(std::string("work/") + c.archive)).header->domain.size(),
+              std::min<std::size_t>(8, strlen(c.typed)));
   }
 }
 
@@ -155,12 +164,11 @@ TEST_F(MkDckTest, NamesTheLayoutCannotCarryAreSkippedWithAMessage) {
 }
 
 TEST_F(MkDckTest, FilesOf2GiBOrMoreAreRefused) {
-  {
-    std::ofstream big(root_ / "pages/BIG.BIN");
-  }
+  { std::ofstream big(root_ / "pages/BIG.BIN"); }
   fs::resize_file(root_ / "pages/BIG.BIN", 0x80000000ull);  // sparse: takes no disk
   ToolRun run = Pack(root_ / "pages" + "\nMYPAGE\nx\n");
-  EXPECT_NE(run.output.find("- skipping BIG.BIN: files must be smaller than 2 GiB\nfiles found: 3\n"), std::string::npos);
+  EXPECT_NE(run.output.find("- skipping BIG.BIN: files must be smaller than 2 GiB\nfiles found: 3\n"),
+            std::string::npos);
   EXPECT_EQ(ReadArchive(root_.Read("work/MYPAGE.dck")).files.size(), 3u);
 }
 
@@ -206,7 +214,7 @@ TEST_F(MkDckTest, AFailedFileOperationStopsWithAnErrorReport) {
 // while packing leaves the old archive and no part of the new one.
 TEST_F(MkDckTest, AnArchiveCutShortByAFullDiskLeavesTheOldOne) {
   root_.Write("work/MYPAGE.dck", "the archive of last week");
-  struct rlimit saved{};
+  struct rlimit saved {};
   getrlimit(RLIMIT_FSIZE, &saved);
   struct rlimit small = saved;
   small.rlim_cur = 4096;  // past the header and the small files, inside LOGO.GIF's data

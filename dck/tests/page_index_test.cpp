@@ -20,13 +20,9 @@ TEST(PageIndexFields, DropTokenRemovesOneFieldAndItsBlanks) {
     const char* before;
     const char* after;
   } cases[] = {
-      {"item 3 4", "3 4"},
-      {"item   3", "3"},
-      {"\"A caption\" 0 X", " 0 X"},  // the blank after a quoted field stays
-      {" 0 X", "X"},                  // ... and goes with the next field
-      {"single", ""},
-      {"", ""},
-      {"\"unclosed", ""},
+      {"item 3 4", "3 4"}, {"item   3", "3"}, {"\"A caption\" 0 X", " 0 X"},  // the blank after a quoted field stays
+      {" 0 X", "X"},                                                          // ... and goes with the next field
+      {"single", ""},      {"", ""},          {"\"unclosed", ""},
   };
   for (const auto& c : cases) {
     std::string text = c.before;
@@ -67,8 +63,7 @@ TEST(PageIndexRewrite, ItemsAreRewrittenInPlaceOrAppended) {
       {"the page's item is rewritten with xpos and the resolved row",
        "xpos 10\r\nitem 3 4 \"A\" 1 X\\MAIN.HTM\r\nitem 7 +2 \"B\" 0 MYPAGE\\MAIN.HTM\r\n",
        "xpos 10\r\nitem 3 4 \"A\" 1 X\\MAIN.HTM\r\nitem 10 6 \"B\" 0 MYPAGE\\MAIN.HTM\r\n"},
-      {"a target climbing out with ..\\ does not match",
-       "item 1 2 \"Old\" 0 ..\\MYPAGE\\MAIN.HTM\r\n",
+      {"a target climbing out with ..\\ does not match", "item 1 2 \"Old\" 0 ..\\MYPAGE\\MAIN.HTM\r\n",
        "item 1 2 \"Old\" 0 ..\\MYPAGE\\MAIN.HTM\r\nitem 5 3 \"My page\" 0 MYPAGE\\MAIN.HTM\r\n"},
       {"xpos with a trailing blank is 0", "xpos 7 \r\n", "xpos 7 \r\nitem 0 1 \"My page\" 0 MYPAGE\\MAIN.HTM\r\n"},
       {"a bare item line is row 0 and copied", "item 1 7 \"A\" 1 A\r\nitem\r\nitem 1 + \"B\" 0 MYPAGE\\MAIN.HTM\r\n",
@@ -81,12 +76,15 @@ TEST(PageIndexRewrite, ItemsAreRewrittenInPlaceOrAppended) {
        "item 5 3 \"Mine\" 0 MYPAGE\\MAIN.HTM\r\n"},
       {"comments are left alone", ";item 1 9 \"C\" 0 MYPAGE\\MAIN.HTM\r\n",
        ";item 1 9 \"C\" 0 MYPAGE\\MAIN.HTM\r\nitem 5 1 \"My page\" 0 MYPAGE\\MAIN.HTM\r\n"},
-      {"rows follow relative steps and the highest row", "item 1 8 \"A\" 1 A\r\nitem 1 3 \"B\" 1 B\r\nitem 1 +0 \"C\" 1 C\r\n",
-       "item 1 8 \"A\" 1 A\r\nitem 1 3 \"B\" 1 B\r\nitem 1 +0 \"C\" 1 C\r\nitem 5 9 \"My page\" 0 MYPAGE\\MAIN.HTM\r\n"},
+      {"rows follow relative steps and the highest row",
+       "item 1 8 \"A\" 1 A\r\nitem 1 3 \"B\" 1 B\r\nitem 1 +0 \"C\" 1 C\r\n",
+       "item 1 8 \"A\" 1 A\r\nitem 1 3 \"B\" 1 B\r\nitem 1 +0 \"C\" 1 C\r\nitem 5 9 \"My page\" 0 "
+       "MYPAGE\\MAIN.HTM\r\n"},
       {"every matching item is rewritten, a prefix keyword counts",
        "ITEMS 2 4 \"X\" 0 MYPAGE\\MAIN.HTM\r\nitem 2 5 \"Y\" 0 MYPAGE\\MAIN.HTM\r\nite\r\n",
        "item 5 4 \"X\" 0 MYPAGE\\MAIN.HTM\r\nitem 5 5 \"Y\" 0 MYPAGE\\MAIN.HTM\r\nite\r\n"},
-      {"a last line without its line end", "; board pages", "; board pages\r\nitem 5 1 \"My page\" 0 MYPAGE\\MAIN.HTM\r\n"},
+      {"a last line without its line end", "; board pages",
+       "; board pages\r\nitem 5 1 \"My page\" 0 MYPAGE\\MAIN.HTM\r\n"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(RewritePageIndex(c.before, page, "My page"), c.after) << c.what;
@@ -94,7 +92,8 @@ TEST(PageIndexRewrite, ItemsAreRewrittenInPlaceOrAppended) {
 }
 
 TEST(PageIndexRewrite, RunningTwiceKeepsOneItem) {
-  std::string once = RewritePageIndex("; pages\r\nitem 3 2 \"Other\" 0 OTHER\\MAIN.HTM\r\n", "MYPAGE\\INDEX.HTM", "Mine");
+  std::string once =
+      RewritePageIndex("; pages\r\nitem 3 2 \"Other\" 0 OTHER\\MAIN.HTM\r\n", "MYPAGE\\INDEX.HTM", "Mine");
   std::string twice = RewritePageIndex(once, "MYPAGE\\INDEX.HTM", "Mine");
   EXPECT_EQ(twice, once);
   EXPECT_EQ(once, "; pages\r\nitem 3 2 \"Other\" 0 OTHER\\MAIN.HTM\r\nitem 5 3 \"Mine\" 0 MYPAGE\\INDEX.HTM\r\n");
@@ -109,7 +108,8 @@ TEST(PageIndexRewrite, TheCaptionWrittenIsTheCaptionReadBack) {
   std::string line = out.substr(2, out.size() - 4);
   for (int field = 0; field < 3; ++field) DropToken(line);
   EXPECT_EQ(NextToken(line), CaptionText(description));
-  EXPECT_EQ(RewritePageIndex(out, "p\\main.htm", "other"), "\r\nitem 5 1 \"a  item 1 1  pwn  0 x [2J \xE1\" 0 p\\main.htm\r\n")
+  EXPECT_EQ(RewritePageIndex(out, "p\\main.htm", "other"),
+            "\r\nitem 5 1 \"a  item 1 1  pwn  0 x [2J \xE1\" 0 p\\main.htm\r\n")
       << "its own item, found in any letter case";
 }
 

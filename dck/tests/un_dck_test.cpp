@@ -15,9 +15,9 @@
 #include <fstream>
 #include <functional>
 
-#include "dck/tests/dck_fixtures.h"
 #include "dck/packer.h"
 #include "dck/page_index.h"
+#include "dck/tests/dck_fixtures.h"
 #include "dck/unpacker.h"
 #include "platform/host/clock.h"
 #include "platform/host/files.h"
@@ -53,7 +53,8 @@ class UnDckTest : public ::testing::Test {
   // Runs un-dck with these arguments; the exit code is what it returns.
   static ToolRun Run(const std::vector<std::string>& args, const UnpackOptions& options = {}, bool utf8 = false) {
     int code = -1;
-    ToolRun run = RunTool("", [&](Console& c) { code = RunUnpacker(args, c, options); }, false, utf8);
+    ToolRun run = RunTool(
+        "", [&](Console& c) { code = RunUnpacker(args, c, options); }, false, utf8);
     run.exitCode = code;
     return run;
   }
@@ -105,18 +106,25 @@ class UnDckTest : public ::testing::Test {
 };
 
 TEST_F(UnDckTest, ExtractsThePageAndEntersItIntoTheIndex) {
-  ToolRun run = Unpack(MakeArchive("MyPage", "Modem stories",
-                                   {{"MAIN.HTM", "<html>main</html>"}, {"LOGO.GIF", SampleRandom(20000)}, {"EMPTY.TXT", ""}}));
+  ToolRun run =
+      Unpack(MakeArchive("MyPage", "Modem stories",
+                         {{"MAIN.HTM", "<html>main</html>"}, {"LOGO.GIF", SampleRandom(20000)}, {"EMPTY.TXT", ""}}));
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(root_.Read("board/MyPage/MAIN.HTM"), "<html>main</html>");
   EXPECT_EQ(root_.Read("board/MyPage/LOGO.GIF"), SampleRandom(20000));
   EXPECT_TRUE(root_.Exists("board/MyPage/EMPTY.TXT"));
   EXPECT_EQ(root_.Read("board/MyPage/EMPTY.TXT"), "");
   const std::string upper = common::UpperAscii(board());
-  EXPECT_EQ(run.output, kTitle + ("\376 processing archive " + common::UpperAscii(root_ / "up/page.dck") + "\n"
-                        "- deflating " + upper + "/MYPAGE/MAIN.HTM\n"
-                        "- deflating " + upper + "/MYPAGE/LOGO.GIF\n"
-                        "- deflating " + upper + "/MYPAGE/EMPTY.TXT\n"));
+  EXPECT_EQ(run.output, kTitle + ("\376 processing archive " + common::UpperAscii(root_ / "up/page.dck") +
+                                  "\n"
+                                  "- deflating " +
+                                  upper +
+                                  "/MYPAGE/MAIN.HTM\n"
+                                  "- deflating " +
+                                  upper +
+                                  "/MYPAGE/LOGO.GIF\n"
+                                  "- deflating " +
+                                  upper + "/MYPAGE/EMPTY.TXT\n"));
   EXPECT_EQ(root_.Read("board/pages.lst"), "\r\nitem 5 1 \"Modem stories\" 0 MYPAGE\\MAIN.HTM\r\n");
   EXPECT_EQ(root_.Read("board/index.bak"), "");
   EXPECT_EQ(Names("board"), (std::vector<std::string>{"MyPage", "index.bak", "pages.lst", "pages.lst.lock"}));
@@ -140,7 +148,8 @@ TEST_F(UnDckTest, APageDirectoryGivenOnTheCommandLineTakesThePage) {
   ToolRun run = Run({root_ / "up/page.dck", index(), root_ / "pages"});
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(root_.Read("pages/site/MAIN.HTM"), "x");
-  EXPECT_NE(run.output.find("- deflating " + common::UpperAscii(root_ / "pages") + "/SITE/MAIN.HTM\n"), std::string::npos);
+  EXPECT_NE(run.output.find("- deflating " + common::UpperAscii(root_ / "pages") + "/SITE/MAIN.HTM\n"),
+            std::string::npos);
   EXPECT_EQ(Names("board"), (std::vector<std::string>{"index.bak", "pages.lst", "pages.lst.lock"}));
 }
 
@@ -153,8 +162,9 @@ TEST_F(UnDckTest, AnInstalledUnDckNeedsThePageDirectory) {
   root_.Write("up/page.dck", MakeArchive("site", "S", {{"MAIN.HTM", "x"}}));
   ToolRun run = Run({root_ / "up/page.dck", index()});
   EXPECT_EQ(run.exitCode, kUnpackUsage);
-  EXPECT_EQ(run.output, kTitle + std::string("usage: un-dck ARCHIVE INDEX [PAGEDIR]\n"
-                                             "- give the page directory: an installed un-dck keeps no pages beside itself\n"));
+  EXPECT_EQ(run.output,
+            kTitle + std::string("usage: un-dck ARCHIVE INDEX [PAGEDIR]\n"
+                                 "- give the page directory: an installed un-dck keeps no pages beside itself\n"));
   EXPECT_TRUE(fs::is_empty(root_ / "usr/bin"));
   EXPECT_FALSE(root_.Exists("board/pages.lst"));
   ToolRun given = Run({root_ / "up/page.dck", index(), board()});
@@ -166,7 +176,9 @@ TEST_F(UnDckTest, StartPageIsMainWhenPresentElseIndex) {
   struct Case {
     const char* file;
     const char* startPage;
-  } cases[] = {{"MAIN.HTM", "SITE\\MAIN.HTM"}, {"main.htm", "SITE\\MAIN.HTM"}, {"INDEX.HTM", "SITE\\INDEX.HTM"},
+  } cases[] = {{"MAIN.HTM", "SITE\\MAIN.HTM"},
+               {"main.htm", "SITE\\MAIN.HTM"},
+               {"INDEX.HTM", "SITE\\INDEX.HTM"},
                {"OTHER.HTM", "SITE\\INDEX.HTM"}};
   for (const auto& c : cases) {
     fs::remove(index());
@@ -222,9 +234,23 @@ TEST_F(UnDckTest, APageDirectoryThatIsALinkIsRefused) {
 
 TEST_F(UnDckTest, DomainsThatAreNotPlainNamesAreRefused) {
   root_.Write("board/pages.lst", "; old\r\n");
-  const std::string domains[] = {"..",    ".",      "",         "a/b",       "../up",      "..\\x",
-                                 "c:x",   "/tmp",   "MY PAGE",  "MY\rPAGE",  "a\"b",       "a..b",
-                                 ".ssh",  "x*",     "a\tb",     "p\xFFq",    std::string("..\0x", 4)};
+  const std::string domains[] = {"..",
+                                 ".",
+                                 "",
+                                 "a/b",
+                                 "../up",
+                                 "..\\x",
+                                 "c:x",
+                                 "/tmp",
+                                 "MY PAGE",
+                                 "MY\rPAGE",
+                                 "a\"b",
+                                 "a..b",
+                                 ".ssh",
+                                 "x*",
+                                 "a\tb",
+                                 "p\xFFq",
+                                 std::string("..\0x", 4)};
   for (const auto& domain : domains) {
     ToolRun run = Unpack(RawHeader(domain) + Entry("evil.htm", "x"));
     std::string shown = domain;  // control characters show as "?" on a plain console
@@ -241,17 +267,17 @@ TEST_F(UnDckTest, DomainsThatAreNotPlainNamesAreRefused) {
 TEST_F(UnDckTest, TheDoorsOwnDirectoriesAreNeverPages) {
   struct Case {
     const char* domain;
-    const char* keep;          // a file of the door's that must stay
-    const char* indexPath;     // under board/
-    const char* programDir;    // under board/, "" for board itself
-    const char* archivePath;   // under root
+    const char* keep;         // a file of the door's that must stay
+    const char* indexPath;    // under board/
+    const char* programDir;   // under board/, "" for board itself
+    const char* archivePath;  // under root
   } cases[] = {
       {"UPLOAD", "UPLOAD/other.dck", "pages.lst", "", "up/page.dck"},
       {"upload", "UPLOAD/other.dck", "pages.lst", "", "up/page.dck"},
       {"Doors", "DOORS/keyfray", "pages.lst", "", "up/page.dck"},
       {"dck", "DCK/pending.dck", "pages.lst", "", "up/page.dck"},
-      {"data", "Data/pages/old.txt", "Data/pages/pages.lst", "", "up/page.dck"},  // the index lies below it
-      {"BIN", "bin/un-dck", "pages.lst", "bin", "up/page.dck"},                 // un-dck's own directory
+      {"data", "Data/pages/old.txt", "Data/pages/pages.lst", "", "up/page.dck"},       // the index lies below it
+      {"BIN", "bin/un-dck", "pages.lst", "bin", "up/page.dck"},                        // un-dck's own directory
       {"incoming", "INCOMING/other.dck", "pages.lst", "", "board/INCOMING/page.dck"},  // the upload's own
   };
   for (const auto& c : cases) {
@@ -266,8 +292,8 @@ TEST_F(UnDckTest, TheDoorsOwnDirectoriesAreNeverPages) {
     fs::create_directories(fs::path(root_ / c.archivePath).parent_path());
     root_.Write(c.archivePath, MakeArchive(c.domain, "evil", {{"MAIN.HTM", "x"}}));
     ToolRun run = Run({root_ / c.archivePath, indexPath, board()});
-    EXPECT_EQ(AfterProcessing(run.output),
-              kNotAnArchive + (std::string("- the domain \"") + c.domain + "\" names one of the door's own directories\n"))
+    EXPECT_EQ(AfterProcessing(run.output), kNotAnArchive + (std::string("- the domain \"") + c.domain +
+                                                            "\" names one of the door's own directories\n"))
         << c.domain;
     EXPECT_EQ(run.exitCode, kUnpackRefused) << c.domain;
     EXPECT_EQ(root_.Read(keep), "the door's") << c.domain;
@@ -306,7 +332,8 @@ TEST_F(UnDckTest, EntriesThatAreNotPlainNamesAreSkippedWithAMessage) {
             "- skipping \"..\\evil.htm\": not a plain file name\n"
             "- skipping \"ok?/x\": not a plain file name\n"
             "- skipping \"a??b\": not a plain file name\n"
-            "- deflating " + common::UpperAscii(board()) + "/SITE/GOOD.HTM\n");
+            "- deflating " +
+                common::UpperAscii(board()) + "/SITE/GOOD.HTM\n");
   EXPECT_EQ(Names("board/site"), std::vector<std::string>{"GOOD.HTM"});
   ExpectOutsideUntouched();
 }
@@ -339,7 +366,8 @@ TEST_F(UnDckTest, NotAnArchiveOrMissingLeavesEverythingAlone) {
 // An upload that fails anywhere leaves the page and the index as they were
 // and says what failed in one line.
 TEST_F(UnDckTest, AFailedUploadKeepsTheOldPageAndIndex) {
-  const std::string whole = MakeArchive("site", "New", {{"MAIN.HTM", SampleText(6000)}, {"NEW.GIF", SampleRandom(3000)}});
+  const std::string whole =
+      MakeArchive("site", "New", {{"MAIN.HTM", SampleText(6000)}, {"NEW.GIF", SampleRandom(3000)}});
   std::string negative = RawHeader("site") + Entry("MAIN.HTM", "x");
   negative.replace(168 + 13, 4, "\xFF\xFF\xFF\xFF");
   struct Case {
@@ -349,9 +377,11 @@ TEST_F(UnDckTest, AFailedUploadKeepsTheOldPageAndIndex) {
   } cases[] = {
       {"cut after 180 bytes", whole.substr(0, 180), "- the archive is cut short inside an entry; nothing changed\n"},
       {"cut inside the data", whole.substr(0, whole.size() - 100),
-       "- deflating " + common::UpperAscii(board()) + "/SITE/MAIN.HTM\n"
-       "- the archive is cut short inside NEW.GIF; nothing changed\n"},
-      {"cut inside the first file", whole.substr(0, 400), "- the archive is cut short inside MAIN.HTM; nothing changed\n"},
+       "- deflating " + common::UpperAscii(board()) +
+           "/SITE/MAIN.HTM\n"
+           "- the archive is cut short inside NEW.GIF; nothing changed\n"},
+      {"cut inside the first file", whole.substr(0, 400),
+       "- the archive is cut short inside MAIN.HTM; nothing changed\n"},
       {"a negative size", negative, "- the archive is damaged: MAIN.HTM has a negative size; nothing changed\n"},
       {"no files", RawHeader("site"), "- the archive holds no files to unpack; nothing changed\n"},
       {"only skipped entries", RawHeader("site") + Entry("../x", "x"),
@@ -397,8 +427,9 @@ TEST_F(UnDckTest, AFullDiskWhileExtractingKeepsTheOldPage) {
     ScopedFileSizeLimit limit(64 * 1024);
     run = Run({root_ / "up/page.dck", index()});
   }
-  EXPECT_EQ(AfterProcessing(run.output), "- deflating " + common::UpperAscii(board()) + "/SITE/MAIN.HTM\n- cannot write " +
-                                             common::UpperAscii(board()) + "/SITE/BIG.BIN: File too large; nothing changed\n");
+  EXPECT_EQ(AfterProcessing(run.output), "- deflating " + common::UpperAscii(board()) +
+                                             "/SITE/MAIN.HTM\n- cannot write " + common::UpperAscii(board()) +
+                                             "/SITE/BIG.BIN: File too large; nothing changed\n");
   EXPECT_EQ(run.exitCode, kUnpackNotExtracted);
   ExpectOldPageKept("full disk");
 
@@ -411,8 +442,9 @@ TEST_F(UnDckTest, AFullDiskWhileExtractingKeepsTheOldPage) {
     ScopedFileSizeLimit limit(4096);
     run = Run({root_ / "up/page.dck", index()});
   }
-  EXPECT_EQ(AfterProcessing(run.output), "- deflating " + common::UpperAscii(board()) + "/SITE/MAIN.HTM\n- cannot write the index backup " +
-                                             board() + "/index.bak: File too large; nothing changed\n");
+  EXPECT_EQ(AfterProcessing(run.output), "- deflating " + common::UpperAscii(board()) +
+                                             "/SITE/MAIN.HTM\n- cannot write the index backup " + board() +
+                                             "/index.bak: File too large; nothing changed\n");
   EXPECT_EQ(run.exitCode, kUnpackIndexFailed);
   EXPECT_EQ(Names("board"), (std::vector<std::string>{"pages.lst", "pages.lst.lock", "site"}));
   EXPECT_EQ(Names("board/site"), (std::vector<std::string>{"MAIN.HTM", "OLD.GIF"}));
@@ -479,7 +511,8 @@ TEST_F(UnDckTest, AFullOrReadOnlyBoardKeepsTheOldPage) {
   auto check = [&](bool readOnly, const std::string& archive, const std::string& reason) {
     return [&, readOnly, archive, reason]() -> std::string {
       MakeOldPage();
-      if (readOnly && mount("tmpfs", board().c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) != 0) return "no remount";
+      if (readOnly && mount("tmpfs", board().c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) != 0)
+        return "no remount";
       ToolRun run = Run({root_ / archive, index()});
       std::string problems;
       if (run.exitCode != kUnpackNotExtracted) problems += "exit code " + std::to_string(run.exitCode) + "; ";
@@ -505,7 +538,8 @@ TEST_F(UnDckTest, OnePagePerDomainWhateverItsLetterCase) {
   ToolRun run = Unpack(MakeArchive("MYPAGE", "Mine", {{"MAIN.HTM", "second"}, {"main.htm", "third"}}));
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(Names("board"), (std::vector<std::string>{"MyPage", "index.bak", "pages.lst", "pages.lst.lock"}));
-  EXPECT_EQ(Names("board/MyPage"), std::vector<std::string>{"main.htm"}) << "a later name in another case replaces the file";
+  EXPECT_EQ(Names("board/MyPage"), std::vector<std::string>{"main.htm"})
+      << "a later name in another case replaces the file";
   EXPECT_EQ(root_.Read("board/MyPage/main.htm"), "third");
   EXPECT_EQ(root_.Read("board/pages.lst"), "\r\nitem 5 1 \"Mine\" 0 MYPAGE\\MAIN.HTM\r\n");
 }
@@ -558,16 +592,27 @@ TEST_F(UnDckTest, EveryFailureIsSaidInOneLine) {
     int exitCode;
     std::string said;
   } cases[] = {
-      {"an index that is a directory", [&] { fs::create_directories(index()); }, {}, kUnpackIndexFailed,
+      {"an index that is a directory",
+       [&] { fs::create_directories(index()); },
+       {},
+       kUnpackIndexFailed,
        "- cannot read the page index " + index() + ": Is a directory; nothing changed\n"},
-      {"a page directory name taken by a file", [&] { root_.Write("board/SITE", "a file"); }, {}, kUnpackNotExtracted,
+      {"a page directory name taken by a file",
+       [&] { root_.Write("board/SITE", "a file"); },
+       {},
+       kUnpackNotExtracted,
        "- " + upper + "/SITE is taken by a file that is not a directory; nothing changed\n"},
-      {"a page directory that is not there", [] {}, {root_ / "up/page.dck", index(), root_ / "nowhere"},
+      {"a page directory that is not there",
+       [] {},
+       {root_ / "up/page.dck", index(), root_ / "nowhere"},
        kUnpackNotExtracted,
        "- cannot open the page directory " + root_ / "nowhere" + ": No such file or directory; nothing changed\n"},
-      {"an index backup that is a directory", [&] { fs::create_directories(root_ / "board/index.bak"); }, {},
-       kUnpackIndexFailed, "- deflating " + upper + "/SITE/MAIN.HTM\n- cannot write the index backup " + board() +
-                               "/index.bak: Is a directory; nothing changed\n"},
+      {"an index backup that is a directory",
+       [&] { fs::create_directories(root_ / "board/index.bak"); },
+       {},
+       kUnpackIndexFailed,
+       "- deflating " + upper + "/SITE/MAIN.HTM\n- cannot write the index backup " + board() +
+           "/index.bak: Is a directory; nothing changed\n"},
   };
   for (const auto& c : cases) {
     fs::remove_all(root_ / "board");
@@ -614,7 +659,8 @@ TEST_F(UnDckTest, AHeldIndexLockIsWaitedForABoundedTime) {
   ToolRun run = Unpack(MakeArchive("site", "New", {{"MAIN.HTM", "new"}}), "page.dck", options);
   EXPECT_EQ(AfterProcessing(run.output), "- deflating " + common::UpperAscii(board()) +
                                              "/SITE/MAIN.HTM\n- waiting for the page index: another upload holds " +
-                                             index() + ".lock\n- the page index stayed locked for 1 s; nothing changed\n");
+                                             index() +
+                                             ".lock\n- the page index stayed locked for 1 s; nothing changed\n");
   EXPECT_EQ(run.exitCode, kUnpackIndexFailed);
   EXPECT_EQ(Names("board"), (std::vector<std::string>{"pages.lst", "pages.lst.lock", "site"}));
   EXPECT_EQ(root_.Read("board/site/MAIN.HTM"), "old main");
@@ -670,9 +716,12 @@ TEST(PageArchiveEndToEnd, PackedDirectoryUnpacksToTheSameFiles) {
   TempDir root;
   fs::create_directories(root / "home/pages");
   fs::create_directories(root / "board");
-  const std::vector<std::pair<std::string, std::string>> files = {
-      {"MAIN.HTM", SampleHtml(50000)}, {"NOTES.TXT", SampleText(20000)}, {"PIC.GIF", SampleRandom(40000)},
-      {"DATA.BIN", SampleBinary(30000)}, {"EMPTY.TXT", ""}, {"ZEROS.BIN", std::string(100000, '\0')}};
+  const std::vector<std::pair<std::string, std::string>> files = {{"MAIN.HTM", SampleHtml(50000)},
+                                                                  {"NOTES.TXT", SampleText(20000)},
+                                                                  {"PIC.GIF", SampleRandom(40000)},
+                                                                  {"DATA.BIN", SampleBinary(30000)},
+                                                                  {"EMPTY.TXT", ""},
+                                                                  {"ZEROS.BIN", std::string(100000, '\0')}};
   for (const auto& [name, data] : files) root.Write("home/pages/" + name, data);
   {
     ScopedCwd cwd(root / "home");

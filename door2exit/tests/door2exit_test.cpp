@@ -14,11 +14,29 @@ using namespace door2exit;
 using testing_support::TempDir;
 
 TEST(DoorSysNumber, WholeLineMustBeTheNumber) {
-  struct Case { const char* line; std::int32_t value; } cases[] = {
-      {"57600", 57600}, {"  38400", 38400}, {"38400 ", 0}, {"+12", 12}, {"-12", -12},
-      {"$1F", 31}, {"$ff", 255}, {"-$10", -16}, {"$", 0}, {"-", 0}, {"", 0}, {"12a", 0},
-      {"abc", 0}, {"2147483647", 2147483647}, {"-2147483648", -2147483647 - 1},
-      {"2147483648", 0}, {"99999999999999999999", 0}, {"\t7", 7}, {"1 2", 0},
+  struct Case {
+    const char* line;
+    std::int32_t value;
+  } cases[] = {
+      {"57600", 57600},
+      {"  38400", 38400},
+      {"38400 ", 0},
+      {"+12", 12},
+      {"-12", -12},
+      {"$1F", 31},
+      {"$ff", 255},
+      {"-$10", -16},
+      {"$", 0},
+      {"-", 0},
+      {"", 0},
+      {"12a", 0},
+      {"abc", 0},
+      {"2147483647", 2147483647},
+      {"-2147483648", -2147483647 - 1},
+      {"2147483648", 0},
+      {"99999999999999999999", 0},
+      {"\t7", 7},
+      {"1 2", 0},
   };
   for (auto c : cases) EXPECT_EQ(DoorSysNumber(c.line), c.value) << '"' << c.line << '"';
 }
@@ -39,11 +57,21 @@ TEST(ConvertDoorSys, FieldsAsTheDoorReadsThem) {
     std::uint16_t baud, security, minutesUsed;
     std::string name, location;
   } cases[] = {
-      {52, {{2, "38400"}, {10, "Jane Caller"}, {11, "Springfield"}, {15, "100"}, {19, "60"}},
-       38400, 100, 939, "Jane Caller", "Springfield"},
+      {52,
+       {{2, "38400"}, {10, "Jane Caller"}, {11, "Springfield"}, {15, "100"}, {19, "60"}},
+       38400,
+       100,
+       939,
+       "Jane Caller",
+       "Springfield"},
       {52, {{2, "115200"}, {15, "$20"}, {19, "1000"}}, 49664, 32, 65535, "x10", "x11"},
-      {52, {{2, "38400 "}, {10, std::string(40, 'N')}, {11, std::string(30, 'L')}, {19, "-1"}},
-       0, 0, 1000, std::string(35, 'N'), std::string(25, 'L')},
+      {52,
+       {{2, "38400 "}, {10, std::string(40, 'N')}, {11, std::string(30, 'L')}, {19, "-1"}},
+       0,
+       0,
+       1000,
+       std::string(35, 'N'),
+       std::string(25, 'L')},
       {12, {{2, "2400"}}, 2400, 0, 999, "x10", "x11"},
   };
   for (const auto& c : cases) {
@@ -58,9 +86,11 @@ TEST(ConvertDoorSys, FieldsAsTheDoorReadsThem) {
     auto b = Bytes(record);
     for (std::size_t i = 0; i < doorkit::kExitInfoSize; ++i) {
       bool inField = i < 2 || (i >= 241 && i < 241 + 1 + c.name.size()) ||
-                     (i >= 277 && i < 277 + 1 + c.location.size()) || i == 691 || i == 692 || i == 721 ||
-                     i == 722 || i == 1293 || i == 1294;
-      if (!inField) { ASSERT_EQ(b[i], 0) << "offset " << i; }
+                     (i >= 277 && i < 277 + 1 + c.location.size()) || i == 691 || i == 692 || i == 721 || i == 722 ||
+                     i == 1293 || i == 1294;
+      if (!inField) {
+        ASSERT_EQ(b[i], 0) << "offset " << i;
+      }
     }
   }
 }
@@ -88,7 +118,9 @@ TEST(Door2ExitProgram, MissingDoorSysWritesNothing) {
 }
 
 TEST(Door2ExitProgram, RunningTwiceLeavesOneRecordWhateverTheLetterCase) {
-  struct Case { std::string doorSys, existing, expectedOut; } cases[] = {
+  struct Case {
+    std::string doorSys, existing, expectedOut;
+  } cases[] = {
       {"door.sys", "", "exitinfo.bbs"},
       {"DOOR.SYS", "", "exitinfo.bbs"},
       {"Door.Sys", "EXITINFO.BBS", "EXITINFO.BBS"},

@@ -1,10 +1,10 @@
 // door_bench.cpp - the door kit's costs on a real link over a socket pair:
 // the CPU a door takes while it waits for a key, the write calls of a full
 // screen redraw, and the output path's throughput with the local screen mirrored.
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
-#include <poll.h>
 #include <unistd.h>
 
 #include <benchmark/benchmark.h>
@@ -20,9 +20,9 @@
 #include "doorkit/doorkit.h"
 #include "platform/host/link.h"
 #include "platform/host/link_fd.h"
-#include "testing/temp_dir.h"
-#include "platform/pc/textscreen.h"
 #include "platform/host/wait.h"
+#include "platform/pc/textscreen.h"
+#include "testing/temp_dir.h"
 
 namespace {
 

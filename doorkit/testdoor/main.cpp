@@ -37,10 +37,8 @@ int main(int argc, char** argv) {
         DoorWrite("\377");  // a 255 byte on its way out
         continue;
       }
-      if (key < 32 || key == 127)
-        DoorWrite("<" + std::to_string(key) + ">");
-      else
-        DoorWrite(std::string(1, static_cast<char>(key)));
+      if (key < 32 || key == 127) DoorWrite("<" + std::to_string(key) + ">");
+      else DoorWrite(std::string(1, static_cast<char>(key)));
     }
     DoorWriteLn("");
     DoorWrite("Bye");

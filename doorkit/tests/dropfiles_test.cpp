@@ -14,9 +14,9 @@
 #include "doorkit/dropfiles.h"
 #include "doorkit/session.h"
 #include "platform/host/process.h"
+#include "platform/pc/textscreen.h"
 #include "testing/exit_code.h"
 #include "testing/temp_dir.h"
-#include "platform/pc/textscreen.h"
 
 using namespace doorkit;
 using testing_support::TempDir;
@@ -30,12 +30,18 @@ class DropFiles : public ::testing::Test {
     Door().dropPath = dir.path() + "/";
   }
   template <typename Fn>
-  int ExitCodeOf(Fn fn) { return testing_support::ExitCodeOf(fn); }
+  int ExitCodeOf(Fn fn) {
+    return testing_support::ExitCodeOf(fn);
+  }
   TempDir dir;
 };
 
 TEST_F(DropFiles, DorinfoLineFourSelectsThePort) {
-  struct Case { std::string file; bool localMode; int comPort; } cases[] = {
+  struct Case {
+    std::string file;
+    bool localMode;
+    int comPort;
+  } cases[] = {
       {"A\r\nB\r\nC\r\nCOM0\r\n", true, 0},
       {"A\r\nB\r\nC\r\nCOM1\r\n", false, 0},
       {"A\r\nB\r\nC\r\nCOM2\r\nmore\r\n", false, 1},
@@ -100,7 +106,11 @@ TEST_F(DropFiles, NoWriteBackWithoutAUserNameOrInTestMode) {
 }
 
 TEST_F(DropFiles, OnlyTheTwoRecordSizesAreRead) {
-  struct Case { std::size_t size; int exitCode; DropKind kind; } cases[] = {
+  struct Case {
+    std::size_t size;
+    int exitCode;
+    DropKind kind;
+  } cases[] = {
       {kExitInfoSize, -1, DropKind::ExitInfo},
       {kQuickBbsExitInfoSize, -1, DropKind::QuickBbs},
       {3302, 7, DropKind::None},
@@ -138,13 +148,21 @@ std::string QuickBbsRecord(std::uint16_t security, std::int16_t elapsed, std::in
     r[at + 1] = static_cast<char>(v >> 8);
   };
   put16(0, 38400);
-  r.replace(241, 11, std::string("\x0A" "JOE CALLER", 11));
-  r.replace(277, 7, std::string("\x06" "Dallas", 7));
+  r.replace(241, 11,
+            std::string("\x0A"
+                        "JOE CALLER",
+                        11));
+  r.replace(277, 7,
+            std::string("\x06"
+                        "Dallas",
+                        7));
   r.replace(361, 4, "\x01\x02\x03\x04");  // flags, which Synchronet reads back
   put16(373, security);
   put16(387, static_cast<std::uint16_t>(elapsed));
   put16(435, static_cast<std::uint16_t>(limit));
-  r.replace(420, 6, "\x05" "12:34");  // login time
+  r.replace(420, 6,
+            "\x05"
+            "12:34");  // login time
   for (std::size_t i = 704; i < kQuickBbsExitInfoSize; ++i) r[i] = static_cast<char>(i);
   return r;
 }
@@ -182,11 +200,11 @@ TEST_F(DropFiles, TextDropFilesGiveTheCallersFacts) {
     long handle;
   } cases[] = {
       {"DOOR32.SYS socket, LF", ParseDoor32Sys,
-       "2\n7\n115200\nSynchronet BBS for Linux  Version 3.20a\n12\nJoe Real\nJoeHandle\n50\n37\n1\n10\n",
-       "Joe Real", "", 65535, 50, 37, 10, 1, 2, 7},
+       "2\n7\n115200\nSynchronet BBS for Linux  Version 3.20a\n12\nJoe Real\nJoeHandle\n50\n37\n1\n10\n", "Joe Real",
+       "", 65535, 50, 37, 10, 1, 2, 7},
       {"DOOR32.SYS stdio, alias only, CR LF", ParseDoor32Sys,
-       "0\r\n0\r\n38400\r\nMystic BBS v1.12\r\n3\r\n\r\nSkater\r\n20\r\n120\r\n1\r\n2\r\n", "Skater", "", 38400,
-       20, 120, 2, 1, 0, 0},
+       "0\r\n0\r\n38400\r\nMystic BBS v1.12\r\n3\r\n\r\nSkater\r\n20\r\n120\r\n1\r\n2\r\n", "Skater", "", 38400, 20,
+       120, 2, 1, 0, 0},
       {"DOOR32.SYS too short", ParseDoor32Sys, "2\n7\n", "", "", -1, 0, 0, 0, 0, 0, 0},
       {"DOOR.SYS 52 lines", ParseDoorSys, "", "Ann Smith", "Oslo", 33600, 30, 44, 4, 1, 0, -1},
       {"DOOR.SYS short, seconds only, NG", ParseDoorSys, "", "Ann Smith", "Oslo", 33600, 30, 20, 4, 0, 0, -1},

@@ -12,7 +12,10 @@ namespace {
 class Exit : public DoorTest {};
 
 TEST_F(Exit, RunTimeErrorsAreReportedOnTheLocalScreen) {
-  struct Case { int code; std::string detail; } cases[] = {
+  struct Case {
+    int code;
+    std::string detail;
+  } cases[] = {
       {201, "   Fatal Error (Range check error)"},
       {7, "   DOS Error ()"},
       {2, "   DOS Error (File not found)"},
@@ -128,7 +131,11 @@ TEST(ExitScreen, IsTheLastBlockOfNonBlankRows) {
 }
 
 TEST(ShellProgram, IsComspecThenShellThenBinSh) {
-  struct Case { const char* comspec; const char* shell; const char* program; } cases[] = {
+  struct Case {
+    const char* comspec;
+    const char* shell;
+    const char* program;
+  } cases[] = {
       {"/bbs/bin/dosshell", "/bin/bash", "/bbs/bin/dosshell"},
       {"", "/bin/bash", "/bin/bash"},
       {nullptr, "/bin/zsh", "/bin/zsh"},
@@ -138,12 +145,15 @@ TEST(ShellProgram, IsComspecThenShellThenBinSh) {
   const std::optional<std::string> savedShell = platform::GetEnv("SHELL");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.program);
-    if (c.comspec) setenv("COMSPEC", c.comspec, 1); else unsetenv("COMSPEC");
-    if (c.shell) setenv("SHELL", c.shell, 1); else unsetenv("SHELL");
+    if (c.comspec) setenv("COMSPEC", c.comspec, 1);
+    else unsetenv("COMSPEC");
+    if (c.shell) setenv("SHELL", c.shell, 1);
+    else unsetenv("SHELL");
     EXPECT_EQ(ShellProgram(), c.program);
   }
   unsetenv("COMSPEC");
-  if (savedShell) setenv("SHELL", savedShell->c_str(), 1); else unsetenv("SHELL");
+  if (savedShell) setenv("SHELL", savedShell->c_str(), 1);
+  else unsetenv("SHELL");
 }
 
 }  // namespace

@@ -31,12 +31,25 @@ class Keys : public DoorTest {
 };
 
 TEST_F(Keys, LocalKeysBecomeKeyCodes) {
-  struct Case { platform::BiosKey key; std::uint8_t code; } cases[] = {
-      {{0, sc::kUp}, KeyUp},     {{0, sc::kDown}, KeyDown}, {{0, sc::kRight}, KeyRight},
-      {{0, sc::kLeft}, KeyLeft}, {{0, sc::kHome}, KeyHome}, {{0, sc::kEnd}, KeyEnd},
-      {{0, sc::kPgUp}, KeyPgUp}, {{0, sc::kPgDn}, KeyPgDn}, {{0, sc::kDel}, KeyDel},
-      {{0, sc::kIns}, 0},        {{0, sc::kF5}, 0},         {{'a', 0x1E}, 'a'},
-      {{13, 0x1C}, 13},          {{8, 0x0E}, 8},            {{255, 0}, 0},
+  struct Case {
+    platform::BiosKey key;
+    std::uint8_t code;
+  } cases[] = {
+      {{0, sc::kUp}, KeyUp},
+      {{0, sc::kDown}, KeyDown},
+      {{0, sc::kRight}, KeyRight},
+      {{0, sc::kLeft}, KeyLeft},
+      {{0, sc::kHome}, KeyHome},
+      {{0, sc::kEnd}, KeyEnd},
+      {{0, sc::kPgUp}, KeyPgUp},
+      {{0, sc::kPgDn}, KeyPgDn},
+      {{0, sc::kDel}, KeyDel},
+      {{0, sc::kIns}, 0},
+      {{0, sc::kF5}, 0},
+      {{'a', 0x1E}, 'a'},
+      {{13, 0x1C}, 13},
+      {{8, 0x0E}, 8},
+      {{255, 0}, 0},
   };
   for (const Case& c : cases) {
     keys.Add(c.key, Now());
@@ -45,11 +58,26 @@ TEST_F(Keys, LocalKeysBecomeKeyCodes) {
 }
 
 TEST_F(Keys, CallerKeysAndSequencesBecomeKeyCodes) {
-  struct Case { std::string bytes; std::uint8_t code; } cases[] = {
-      {"\033[A", KeyUp},   {"\033[B", KeyDown}, {"\033[C", KeyRight}, {"\033[D", KeyLeft},
-      {"\033[H", KeyHome}, {"\033[K", KeyEnd},  {"\033[F", KeyEnd},   {"\033[Z", 0},  {"\033x", 'x'},
-      {std::string("\0H", 2), KeyUp}, {std::string("\0Q", 2), KeyPgDn}, {std::string("\0S", 2), KeyDel},
-      {std::string("\0z", 2), 0}, {"\377", 0}, {"q", 'q'}, {"\r", 13},
+  struct Case {
+    std::string bytes;
+    std::uint8_t code;
+  } cases[] = {
+      {"\033[A", KeyUp},
+      {"\033[B", KeyDown},
+      {"\033[C", KeyRight},
+      {"\033[D", KeyLeft},
+      {"\033[H", KeyHome},
+      {"\033[K", KeyEnd},
+      {"\033[F", KeyEnd},
+      {"\033[Z", 0},
+      {"\033x", 'x'},
+      {std::string("\0H", 2), KeyUp},
+      {std::string("\0Q", 2), KeyPgDn},
+      {std::string("\0S", 2), KeyDel},
+      {std::string("\0z", 2), 0},
+      {"\377", 0},
+      {"q", 'q'},
+      {"\r", 13},
   };
   for (const Case& c : cases) {
     link.AddInput(c.bytes, Now());
@@ -82,7 +110,10 @@ TEST_F(Keys, AKeyWaitBlocksUntilTheKeyArrives) {
 }
 
 TEST_F(Keys, SysopTimeKeysStopAtTheirLimits) {
-  struct Case { std::uint8_t scan; std::uint16_t before, after, usedAfter; } cases[] = {
+  struct Case {
+    std::uint8_t scan;
+    std::uint16_t before, after, usedAfter;
+  } cases[] = {
       {sc::kF7, 100, 101, 9}, {sc::kF7, 1439, 1440, 9}, {sc::kF7, 1440, 1440, 10},
       {sc::kF8, 100, 99, 11}, {sc::kF8, 5, 4, 11},      {sc::kF8, 0, 0, 10},
   };
@@ -127,7 +158,10 @@ TEST_F(Keys, AHandledSysopKeyMakesTheNextWaitingKeyAScanCode) {
 }
 
 TEST_F(Keys, AltCIsTheChatKeyOnlyOnceTheDoorIsReady) {
-  struct Case { std::uint8_t scan; bool doorReady, chat, toggled; } cases[] = {
+  struct Case {
+    std::uint8_t scan;
+    bool doorReady, chat, toggled;
+  } cases[] = {
       {sc::kAltC, true, true, false},
       {sc::kF2, true, true, false},
       {sc::kAltC, false, false, false},

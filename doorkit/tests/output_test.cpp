@@ -80,8 +80,14 @@ TEST_F(Output, WipeStylesClearRowsInTheirOrder) {
   std::vector<int> expected[4];
   for (int row = 24; row >= 1; --row) expected[0].push_back(row);
   for (int row = 1; row <= 24; ++row) expected[1].push_back(row);
-  for (int i = 0; i <= 12; ++i) { expected[2].push_back(12 + i); expected[2].push_back(12 - i); }
-  for (int i = 1; i <= 12; ++i) { expected[3].push_back(i); expected[3].push_back(25 - i); }
+  for (int i = 0; i <= 12; ++i) {
+    expected[2].push_back(12 + i);
+    expected[2].push_back(12 - i);
+  }
+  for (int i = 1; i <= 12; ++i) {
+    expected[3].push_back(i);
+    expected[3].push_back(25 - i);
+  }
   const int steps[4] = {24, 24, 13, 12};
   bool seen[4] = {};
   // The wipe seeds the random source from the time of day: find a time for
@@ -115,7 +121,9 @@ TEST_F(Output, WipeOnATallScreenClearsAtOnce) {
 }
 
 TEST_F(Output, ShowFileStopsAtCtrlZAndIsSilentWithoutAFile) {
-  dir.Write("screen.ans", "\033[1;33mHello\r\nWorld\x1A" "after the end");
+  dir.Write("screen.ans",
+            "\033[1;33mHello\r\nWorld\x1A"
+            "after the end");
   DoorShowFile(dir / "SCREEN.ANS");  // found in any letter case
   EXPECT_EQ(Sent(), "\033[1;33mHello\r\nWorld");
   EXPECT_EQ(Trimmed(Row(1)), "Hello");

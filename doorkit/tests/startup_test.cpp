@@ -17,8 +17,8 @@ struct StartCase {
   std::vector<std::string> args{};  // "$D" is replaced by the drop directory
   bool bbsVariable = true;
   bool driverPresent = true;
-  int exitCode = -1;              // -1: DoorInit returned
-  std::string haltText{};         // the line DoorHalt shows
+  int exitCode = -1;       // -1: DoorInit returned
+  std::string haltText{};  // the line DoorHalt shows
   int node = 1;
   bool testMode = false, localMode = false, timerOff = false, portGiven = false;
   int comPort = 0;
@@ -38,7 +38,11 @@ TEST_F(Startup, CommandLineCases) {
       {.args = {"  3"}, .node = 3, .comPort = 2},
       {.args = {"/N:300"}, .exitCode = 8, .haltText = "INVALID NODE NUMBER!"},
       {.args = {"-N=12"}, .node = 12, .localMode = true},
-      {.args = {"!"}, .bbsVariable = false, .driverPresent = false, .testMode = true, .localMode = true,
+      {.args = {"!"},
+       .bbsVariable = false,
+       .driverPresent = false,
+       .testMode = true,
+       .localMode = true,
        .userName = "SysOp"},
       {.args = {"3", "!"}, .node = 3, .comPort = 2},
       {.args = {"/P:0"}, .localMode = true, .portGiven = true},
@@ -61,9 +65,15 @@ TEST_F(Startup, CommandLineCases) {
       {.args = {"7", "/D:/nonexistent/drop"}, .exitCode = 7, .haltText = "ERROR READING DORINFO7.DEF"},
       {.args = {"/D:/nonexistent/drop"}, .exitCode = 7, .haltText = "ERROR READING DORINFO1.DEF"},
       {.args = {"/P:1", "/D:/nonexistent/drop"}, .exitCode = 7, .haltText = "EXITINFO.BBS NOT FOUND!"},
-      {.args = {}, .bbsVariable = false, .driverPresent = false, .exitCode = 8,
+      {.args = {},
+       .bbsVariable = false,
+       .driverPresent = false,
+       .exitCode = 8,
        .haltText = "FOSSIL driver not detected"},
-      {.args = {"/P:0"}, .bbsVariable = false, .driverPresent = false, .exitCode = 2,
+      {.args = {"/P:0"},
+       .bbsVariable = false,
+       .driverPresent = false,
+       .exitCode = 2,
        .haltText = "No BBS system detected"},
       {.args = {}, .bbsVariable = false, .exitCode = 2, .haltText = "No BBS system detected"},
   };
@@ -113,7 +123,10 @@ TEST_F(Startup, CommandLineCases) {
 }
 
 TEST_F(Startup, HelpShowsTheUsageScreenAndEndsWithZero) {
-  struct Case { const char* help; int rows; } cases[] = {{"?", 25}, {"-?", 25}, {"/?", 50}};
+  struct Case {
+    const char* help;
+    int rows;
+  } cases[] = {{"?", 25}, {"-?", 25}, {"/?", 50}};
   for (const Case& c : cases) {
     const char* help = c.help;
     ResetDoorSession();
@@ -234,15 +247,17 @@ class DropStart : public DoorTest {
   }
   static std::string DoorSys() {
     std::string text;
-    const char* lines[] = {"COM1:", "19200", "8", "4", "19200", "Y", "Y", "Y", "Y", "Ann Smith", "Oslo", "", "", "",
-                           "30", "1", "01/01/26", "2640", "44", "GR"};
+    const char* lines[] = {"COM1:", "19200", "8", "4", "19200", "Y", "Y",        "Y",    "Y",  "Ann Smith",
+                           "Oslo",  "",      "",  "",  "30",    "1", "01/01/26", "2640", "44", "GR"};
     for (const char* l : lines) text += std::string(l) + "\r\n";
     return text;
   }
   // A QuickBBS record of Synchronet: name, 60 minutes allowed, 5 used today.
   static std::string QuickBbs() {
     std::string r(kQuickBbsExitInfoSize, '\0');
-    r.replace(241, 4, "\x03" "BOB");
+    r.replace(241, 4,
+              "\x03"
+              "BOB");
     r[373] = 20;
     r[387] = 5;
     r[435] = 60;
@@ -264,33 +279,117 @@ TEST_F(DropStart, TheDropFileChosenAndWhatItGives) {
     bool boardVariable = false;
   } cases[] = {
       {"DOOR32.SYS on stdio", {{"DOOR32.SYS", Door32(0, 0)}}, {}, DropKind::Door32, "Joe Real", 2, 42, 55, "stdio"},
-      {"DOOR32.SYS with a socket", {{"door32.sys", Door32(2, pair[1])}}, {}, DropKind::Door32, "Joe Real", 2, 42, 55,
+      {"DOOR32.SYS with a socket",
+       {{"door32.sys", Door32(2, pair[1])}},
+       {},
+       DropKind::Door32,
+       "Joe Real",
+       2,
+       42,
+       55,
        "fd:" + std::to_string(pair[1]) + ",telnet"},
-      {"DOOR32.SYS socket -1 (ENiGMA on a pty)", {{"DOOR32.SYS", Door32(2, -1)}}, {}, DropKind::Door32, "Joe Real", 2, 42, 55,
+      {"DOOR32.SYS socket -1 (ENiGMA on a pty)",
+       {{"DOOR32.SYS", Door32(2, -1)}},
+       {},
+       DropKind::Door32,
+       "Joe Real",
+       2,
+       42,
+       55,
        "stdio"},
-      {"DOOR32.SYS alias only", {{"DOOR32.SYS", Door32(0, 0, 2, "")}}, {}, DropKind::Door32, "JoeHandle", 2, 42, 55, "stdio"},
-      {"the node on the command line wins", {{"DOOR32.SYS", Door32(0, 0)}}, {"/N:9"}, DropKind::Door32, "Joe Real", 9, 42, 55,
+      {"DOOR32.SYS alias only",
+       {{"DOOR32.SYS", Door32(0, 0, 2, "")}},
+       {},
+       DropKind::Door32,
+       "JoeHandle",
+       2,
+       42,
+       55,
        "stdio"},
-      {"/L: wins over the drop file", {{"DOOR32.SYS", Door32(2, pair[1])}}, {"/L:fd:3"}, DropKind::Door32, "Joe Real", 2, 42,
-       55, "fd:3"},
+      {"the node on the command line wins",
+       {{"DOOR32.SYS", Door32(0, 0)}},
+       {"/N:9"},
+       DropKind::Door32,
+       "Joe Real",
+       9,
+       42,
+       55,
+       "stdio"},
+      {"/L: wins over the drop file",
+       {{"DOOR32.SYS", Door32(2, pair[1])}},
+       {"/L:fd:3"},
+       DropKind::Door32,
+       "Joe Real",
+       2,
+       42,
+       55,
+       "fd:3"},
       {"DOOR.SYS", {{"DOOR.SYS", DoorSys()}}, {}, DropKind::DoorSys, "Ann Smith", 4, 44, 30, "stdio"},
-      {"DOOR32.SYS before DOOR.SYS", {{"DOOR.SYS", DoorSys()}, {"DOOR32.SYS", Door32(0, 0)}}, {}, DropKind::Door32,
-       "Joe Real", 2, 42, 55, "stdio"},
-      {"/F: names the file", {{"DOOR.SYS", DoorSys()}, {"DOOR32.SYS", Door32(0, 0)}}, {"/F:$D/door.sys"}, DropKind::DoorSys,
-       "Ann Smith", 4, 44, 30, "stdio"},
-      {"/F: a bare name in /D:", {{"DOOR.SYS", DoorSys()}, {"DOOR32.SYS", Door32(0, 0)}}, {"/F:DOOR.SYS"}, DropKind::DoorSys,
-       "Ann Smith", 4, 44, 30, "stdio"},
+      {"DOOR32.SYS before DOOR.SYS",
+       {{"DOOR.SYS", DoorSys()}, {"DOOR32.SYS", Door32(0, 0)}},
+       {},
+       DropKind::Door32,
+       "Joe Real",
+       2,
+       42,
+       55,
+       "stdio"},
+      {"/F: names the file",
+       {{"DOOR.SYS", DoorSys()}, {"DOOR32.SYS", Door32(0, 0)}},
+       {"/F:$D/door.sys"},
+       DropKind::DoorSys,
+       "Ann Smith",
+       4,
+       44,
+       30,
+       "stdio"},
+      {"/F: a bare name in /D:",
+       {{"DOOR.SYS", DoorSys()}, {"DOOR32.SYS", Door32(0, 0)}},
+       {"/F:DOOR.SYS"},
+       DropKind::DoorSys,
+       "Ann Smith",
+       4,
+       44,
+       30,
+       "stdio"},
       {"EXITINFO.BBS first",
-       {{"DOOR32.SYS", Door32(0, 0)}, {"DORINFO1.DEF", "B\r\nS\r\nO\r\nCOM1\r\n"}, {"EXITINFO.BBS", ""}}, {},
-       DropKind::ExitInfo, "Jane Caller", 1, 30, 100, "tty:/dev/ttyS0", true},
+       {{"DOOR32.SYS", Door32(0, 0)}, {"DORINFO1.DEF", "B\r\nS\r\nO\r\nCOM1\r\n"}, {"EXITINFO.BBS", ""}},
+       {},
+       DropKind::ExitInfo,
+       "Jane Caller",
+       1,
+       30,
+       100,
+       "tty:/dev/ttyS0",
+       true},
       {"Synchronet node 10: DORINFOA.DEF and QuickBBS",
-       {{"DORINFOA.DEF", "B\r\nS\r\nO\r\nCOM0\r\n"}, {"EXITINFO.BBS", QuickBbs()}}, {"/N:10"}, DropKind::QuickBbs, "BOB", 10,
-       55, 20, "tty:/dev/ttyS0"},
-      {"/F: DORINFOA.DEF", {{"dorinfoa.def", "B\r\nS\r\nO\r\nCOM2\r\n"}, {"EXITINFO.BBS", QuickBbs()}},
-       {"/F:$D/DORINFOA.DEF", "/N:10"}, DropKind::QuickBbs, "BOB", 10, 55, 20, "tty:/dev/ttyS1"},
+       {{"DORINFOA.DEF", "B\r\nS\r\nO\r\nCOM0\r\n"}, {"EXITINFO.BBS", QuickBbs()}},
+       {"/N:10"},
+       DropKind::QuickBbs,
+       "BOB",
+       10,
+       55,
+       20,
+       "tty:/dev/ttyS0"},
+      {"/F: DORINFOA.DEF",
+       {{"dorinfoa.def", "B\r\nS\r\nO\r\nCOM2\r\n"}, {"EXITINFO.BBS", QuickBbs()}},
+       {"/F:$D/DORINFOA.DEF", "/N:10"},
+       DropKind::QuickBbs,
+       "BOB",
+       10,
+       55,
+       20,
+       "tty:/dev/ttyS1"},
       {"/F: a DORINFO file alone (Mystic)",
-       {{"DORINFO1.DEF", "MY BBS\r\nS\r\nO\r\nCOM1\r\n38400 BAUD,N,8,1\r\n0\r\nJOE\r\nCALLER\r\nDALLAS\r\n1\r\n60\r\n45\r\n"}},
-       {"/F:$D/DORINFO1.DEF"}, DropKind::Dorinfo, "JOE CALLER", 1, 45, 60, "tty:/dev/ttyS0"},
+       {{"DORINFO1.DEF",
+         "MY BBS\r\nS\r\nO\r\nCOM1\r\n38400 BAUD,N,8,1\r\n0\r\nJOE\r\nCALLER\r\nDALLAS\r\n1\r\n60\r\n45\r\n"}},
+       {"/F:$D/DORINFO1.DEF"},
+       DropKind::Dorinfo,
+       "JOE CALLER",
+       1,
+       45,
+       60,
+       "tty:/dev/ttyS0"},
       {"/GUEST", {}, {"/GUEST"}, DropKind::Guest, "", 1, 30, 0, "stdio"},
       {"/GUEST:10 on node 3", {}, {"/N:3", "/guest:10"}, DropKind::Guest, "", 3, 10, 0, "stdio"},
   };
@@ -301,8 +400,7 @@ TEST_F(DropStart, TheDropFileChosenAndWhatItGives) {
     for (const auto& [name, text] : c.files) {
       if (name == "EXITINFO.BBS" && text.empty())
         ASSERT_TRUE(WriteExitInfoFile(dir / "EXITINFO.BBS", Record("Jane Caller", 30)));
-      else
-        dir.Write(name, text);
+      else dir.Write(name, text);
     }
     unsetenv("RA");
     if (c.boardVariable) setenv("RA", "/bbs/ra", 1);
@@ -337,19 +435,31 @@ TEST_F(DropStart, TheDropFileChosenAndWhatItGives) {
 }
 
 TEST_F(DropStart, OptionsAndTheirMistakes) {
-  struct Case { std::vector<std::string> args; int exitCode; std::string firstLine, secondLine; } cases[] = {
+  struct Case {
+    std::vector<std::string> args;
+    int exitCode;
+    std::string firstLine, secondLine;
+  } cases[] = {
       {{"/GUEST", "-h"}, 0, "", ""},
       {{"--help"}, 0, "", ""},
       {{"--version"}, 0, "", ""},
       {{"/GUEST:0"}, 8, "INVALID GUEST TIME", "use /GUEST:1 to /GUEST:1440 (minutes)"},
       {{"/GUEST", "/I:x"}, 8, "INVALID INACTIVITY LIMIT", "use /I:0 (none) to /I:1440 (minutes)"},
-      {{"/D:/nonexistent/node3", "/N:3", "/P:1"}, 7, "EXITINFO.BBS NOT FOUND!",
+      {{"/D:/nonexistent/node3", "/N:3", "/P:1"},
+       7,
+       "EXITINFO.BBS NOT FOUND!",
        "looked in /nonexistent/node3 for EXITINFO.BBS, DOOR32.SYS, DOOR.SYS; or use /F: or /GUEST"},
-      {{"/D:/nonexistent/node3", "/N:3"}, 7, "ERROR READING DORINFO3.DEF",
+      {{"/D:/nonexistent/node3", "/N:3"},
+       7,
+       "ERROR READING DORINFO3.DEF",
        "looked in /nonexistent/node3 for DORINFO3.DEF, DORINFO1.DEF; or use /P:, /L:, /F: or /GUEST"},
-      {{"/F:/nonexistent/DOOR32.SYS"}, 7, "ERROR READING DOOR32.SYS",
+      {{"/F:/nonexistent/DOOR32.SYS"},
+       7,
+       "ERROR READING DOOR32.SYS",
        "looked for /nonexistent/DOOR32.SYS; or use /GUEST"},
-      {{"/F:/tmp/CHAIN.TXT"}, 7, "UNKNOWN DROP FILE CHAIN.TXT",
+      {{"/F:/tmp/CHAIN.TXT"},
+       7,
+       "UNKNOWN DROP FILE CHAIN.TXT",
        "/F: takes DOOR32.SYS, DOOR.SYS, DORINFOx.DEF or EXITINFO.BBS"},
   };
   for (const Case& c : cases) {

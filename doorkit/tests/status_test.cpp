@@ -9,7 +9,10 @@ namespace {
 class Status : public DoorTest {};
 
 TEST_F(Status, PageOneShowsTheCallerAndEndsAtColumn79) {
-  struct Case { std::uint16_t baud; std::string facts; } cases[] = {
+  struct Case {
+    std::uint16_t baud;
+    std::string facts;
+  } cases[] = {
       {0, "sec:100  baud:local  node:1  time:30"},
       {28800, "sec:100  baud:28800  node:1  time:30"},
   };
@@ -34,7 +37,8 @@ TEST_F(Status, PageTwoIsTheKeyHelp) {
   Door().statusPage = 2;
   StatusBarDraw();
   EXPECT_EQ(Trimmed(Row(25)),
-            "\333" "1:Bar  2:Chat  3:Shell                   7:Time \030  8:Time \031  9:Exit  10:Hangup");
+            "\333"
+            "1:Bar  2:Chat  3:Shell                   7:Time \030  8:Time \031  9:Exit  10:Hangup");
   StatusBarClear();
   EXPECT_EQ(platform::LocalScreen().GetCell(1, 25), (platform::Cell{' ', 0x07}));
   EXPECT_EQ(platform::LocalScreen().GetCell(80, 25), (platform::Cell{' ', 0x07}));
@@ -84,7 +88,8 @@ TEST_F(Status, ARestoredScreenReachesTheCallerAsSaved) {
   // The Part's colour steps: one pair for a change of both, a background alone
   // when the foreground stays, a plain colour between black backgrounds.
   EXPECT_TRUE(sent.starts_with("\033[0;37m\033[40m\033[2J\033[1;1H\033[0;37m\033[1;37mKeyfray"));
-  EXPECT_NE(sent.find("Keyfray\033[0;37m menu \033[1;37;44mblue\033[46mcyan\033[1;33;41mred!\033[0;37;40mback"), std::string::npos);
+  EXPECT_NE(sent.find("Keyfray\033[0;37m menu \033[1;37;44mblue\033[46mcyan\033[1;33;41mred!\033[0;37;40mback"),
+            std::string::npos);
   EXPECT_NE(sent.find("\033[1;36;45mend\n\r"), std::string::npos);
   EXPECT_TRUE(sent.ends_with("\033[7;33H\033[1;33;44m"));
 

@@ -103,7 +103,9 @@ class TestDoor : public ::testing::Test {
   bool ReadUntil(const std::string& what) { return callerOut->WaitFor(what); }
   const std::string& received() const { return callerOut->all(); }
   std::string sysopScreen() const { return sysopOut ? sysopOut->all() : std::string(); }
-  void Type(const std::string& bytes) { ASSERT_EQ(::write(caller, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
+  void Type(const std::string& bytes) {
+    ASSERT_EQ(::write(caller, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
   void Press(const std::string& keys) {
     ASSERT_EQ(::write(sysopTerminal->master(), keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
   }
@@ -129,7 +131,7 @@ class TestDoor : public ::testing::Test {
     EXPECT_EQ(back.timeLeft() + back.minutesUsed(), 40);
   }
   ino_t RecordInode() {
-    struct stat st{};
+    struct stat st {};
     ::stat((dir / "EXITINFO.BBS").c_str(), &st);
     return st.st_ino;
   }
@@ -144,7 +146,8 @@ class TestDoor : public ::testing::Test {
 TEST_F(TestDoor, GreetsEchoesAndEndsOverASocket) {
   Start("");
   ASSERT_TRUE(ReadUntil("Keys:")) << received();
-  EXPECT_NE(received().find("\033[0;37m\033[40m\033[2J\033[1;33mHello Jane Caller\n\r\033[0;37mKeys:"), std::string::npos);
+  EXPECT_NE(received().find("\033[0;37m\033[40m\033[2J\033[1;33mHello Jane Caller\n\r\033[0;37mKeys:"),
+            std::string::npos);
   Type("ab\033[A");
   ASSERT_TRUE(ReadUntil("ab<1>")) << received();
   Type(std::string("\0H", 2) + "\033");
@@ -188,7 +191,7 @@ TEST_F(TestDoor, StdioOnTheControllingTerminalKeepsTheLocalScreenOffIt) {
   ASSERT_TRUE(ReadUntil("Bye")) << received();
   EXPECT_EQ(Wait(), 0);
   EXPECT_NE(received().find("Hello Jane Caller"), std::string::npos);
-  EXPECT_EQ(received().find("\033[?1049h"), std::string::npos);  // no curses screen for the caller
+  EXPECT_EQ(received().find("\033[?1049h"), std::string::npos);              // no curses screen for the caller
   EXPECT_EQ(received().find("Jane Caller of Lakeside"), std::string::npos);  // nor the status bar
 }
 
@@ -200,7 +203,8 @@ TEST_F(TestDoor, TelnetCommandsNeverReachTheDoorAsKeys) {
   Type("q");
   ASSERT_TRUE(ReadUntil("Bye")) << received();
   const std::string afterKeys = received().substr(received().find("Keys:"));
-  EXPECT_NE(afterKeys.find("xy\377\377\n\r"), std::string::npos) << ::testing::PrintToString(afterKeys);  // the 255 sent goes out doubled
+  EXPECT_NE(afterKeys.find("xy\377\377\n\r"), std::string::npos)
+      << ::testing::PrintToString(afterKeys);  // the 255 sent goes out doubled
   EXPECT_EQ(Wait(), 0);
 }
 
@@ -227,13 +231,13 @@ TEST_F(TestDoor, FatalSignalIsReportedWhereTheSysopOrTheLogSeesIt) {
     const std::string report = onTerminal ? sysopScreen() : dir.Read("door.log");
     // The terminal is given back in its own mode, which turns LF into CR LF.
     const std::string lineEnd = onTerminal ? "\r\n" : "\n";
-    const std::string lines = " \u25A0 Error! Runtime error occurred!" + lineEnd + "   Fatal Error (Invalid pointer operation)" +
-                              lineEnd + "   Code = #204  Address = ";
+    const std::string lines = " \u25A0 Error! Runtime error occurred!" + lineEnd +
+                              "   Fatal Error (Invalid pointer operation)" + lineEnd + "   Code = #204  Address = ";
     const auto at = report.find(lines);
     ASSERT_NE(at, std::string::npos) << ::testing::PrintToString(report);
     const std::string tail = report.substr(at + lines.size());
     EXPECT_EQ(tail.find(lineEnd), 9u) << ::testing::PrintToString(tail);  // SSSS:OOOO, then the line end
-    EXPECT_EQ(report.find("\u25D9"), std::string::npos);                 // no line end shown as a glyph
+    EXPECT_EQ(report.find("\u25D9"), std::string::npos);                  // no line end shown as a glyph
   }
 }
 

@@ -60,11 +60,58 @@ std::string Lines(const std::vector<std::string>& lines, const char* end) {
 
 // DOOR.SYS, 52 lines as the GAP layout has them.
 std::string DoorSys(const char* end, int node, const std::string& name) {
-  std::vector<std::string> l = {"COM1:", "38400", "8", std::to_string(node), "38400", "Y", "Y", "Y", "Y", name,
-                                "Portland, OR", "503-555-0100", "503-555-0100", "SECRET", "30", "12", "12/28/26",
-                                "2700", "45", "GR", "24", "N", "", "", "12/31/27", "7", "Z", "0", "0", "0", "9999",
-                                "01/01/80", "/bbs/msgs", "/bbs/gen", "The Sysop", "handle", "none", "Y", "N", "Y", "7",
-                                "0", "12/28/26", "10:15", "09:00", "9999", "0", "0", "0", "", "0", "3"};
+  std::vector<std::string> l = {"COM1:",
+                                "38400",
+                                "8",
+                                std::to_string(node),
+                                "38400",
+                                "Y",
+                                "Y",
+                                "Y",
+                                "Y",
+                                name,
+                                "Portland, OR",
+                                "503-555-0100",
+                                "503-555-0100",
+                                "SECRET",
+                                "30",
+                                "12",
+                                "12/28/26",
+                                "2700",
+                                "45",
+                                "GR",
+                                "24",
+                                "N",
+                                "",
+                                "",
+                                "12/31/27",
+                                "7",
+                                "Z",
+                                "0",
+                                "0",
+                                "0",
+                                "9999",
+                                "01/01/80",
+                                "/bbs/msgs",
+                                "/bbs/gen",
+                                "The Sysop",
+                                "handle",
+                                "none",
+                                "Y",
+                                "N",
+                                "Y",
+                                "7",
+                                "0",
+                                "12/28/26",
+                                "10:15",
+                                "09:00",
+                                "9999",
+                                "0",
+                                "0",
+                                "0",
+                                "",
+                                "0",
+                                "3"};
   return Lines(l, end);
 }
 
@@ -90,12 +137,18 @@ std::string QuickBbsExitInfo(const std::string& name) {
   r[277] = 10;
   r.replace(278, 10, "DALLAS, TX");
   r.replace(361, 4, "\x41\x00\x00\x02", 4);  // flags: Synchronet reads them back
-  put16(373, 60);                             // security level: read back too
-  put16(387, 0);                              // minutes used today
+  put16(373, 60);                            // security level: read back too
+  put16(387, 0);                             // minutes used today
   put16(389, 24);
-  put16(435, 60);                             // time limit of the level
-  r.replace(420, 6, "\x05" "10:15", 6);
-  r.replace(426, 9, "\x08" "12/30/26", 9);
+  put16(435, 60);  // time limit of the level
+  r.replace(420, 6,
+            "\x05"
+            "10:15",
+            6);
+  r.replace(426, 9,
+            "\x08"
+            "12/30/26",
+            9);
   put16(445, 7);
   r[701] = 1;  // ANSI capable
   return r;
@@ -117,10 +170,9 @@ const Board kBoards[] = {
        // DORINFO%X.DEF: node 10 is DORINFOA.DEF, upper-cased lines, LF for a
        // native door; beside it the QuickBBS EXITINFO.BBS.
        const std::string nodeDir = "node" + std::to_string(node) + "/";
-       return BoardStart{{{nodeDir + "DORINFOA.DEF",
-                           Lines({"MY BBS", "THE", "SYSOP", "COM1", "38400 BAUD,N,8,1", "0", "ZED", "CALLER", "DALLAS, TX",
-                                  "1", "60", "60"},
-                                 "\n")},
+       return BoardStart{{{nodeDir + "DORINFOA.DEF", Lines({"MY BBS", "THE", "SYSOP", "COM1", "38400 BAUD,N,8,1", "0",
+                                                            "ZED", "CALLER", "DALLAS, TX", "1", "60", "60"},
+                                                           "\n")},
                           {nodeDir + "EXITINFO.BBS", QuickBbsExitInfo("ZED CALLER")}},
                          {"/F:$B/" + nodeDir + "DORINFOA.DEF", "/N:" + std::to_string(node), "/L:stdio"}};
      },
@@ -163,8 +215,7 @@ const Board kBoards[] = {
      [](int node, int) {
        // RUNDOOR hands the node to a start script; the drop file is temp/<node>/door.sys.
        const std::string path = "temp/" + std::to_string(node) + "/door.sys";
-       return BoardStart{{{path, DoorSys("\n", node, "Tal Caller")}},
-                         {"/N:" + std::to_string(node), "/F:$B/" + path}};
+       return BoardStart{{{path, DoorSys("\n", node, "Tal Caller")}}, {"/N:" + std::to_string(node), "/F:$B/" + path}};
      },
      nullptr},
     {"WWIV, DOOR32.SYS, socket", Handover::Socket, 5, "Will Real",
@@ -176,7 +227,10 @@ const Board kBoards[] = {
      },
      nullptr},
     {"inetd, xinetd, systemd Accept=yes: /GUEST", Handover::Inetd, 1, "Gus Guest",
-     [](int, int) { return BoardStart{{}, {"/GUEST:15"}}; }, nullptr},
+     [](int, int) {
+       return BoardStart{{}, {"/GUEST:15"}};
+     },
+     nullptr},
 };
 
 // One node: the board's files, the door's process and the caller's end.
@@ -256,7 +310,9 @@ class Node {
     return false;
   }
   void Forget() { out_->Forget(); }
-  void Type(const std::string& keys) { ASSERT_EQ(write(caller_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size())); }
+  void Type(const std::string& keys) {
+    ASSERT_EQ(write(caller_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+  }
 
   int ExitCode() {
     // Keep reading: a pseudo-terminal that is not read can hold the door up.

@@ -9,18 +9,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
 #include <chrono>
 #include <filesystem>
-#include <functional>
-#include <gtest/gtest.h>
 #include <fstream>
+#include <functional>
 
 #include "doorkit/ansi.h"
 #include "doorkit/exitinfo.h"
 #include "game/game.h"
 #include "platform/host/local_socket.h"
-#include "testing/temp_dir.h"
 #include "platform/pc/textscreen.h"
+#include "testing/temp_dir.h"
 
 namespace {
 
@@ -82,8 +82,9 @@ class CallerDuelProgram : public ::testing::Test {
     fs::create_directory(drop);
     const std::string first = n.name.substr(0, n.name.find(' ')), last = n.name.substr(n.name.find(' ') + 1);
     std::ofstream(drop + "/DORINFO" + std::to_string(n.number) + ".DEF", std::ios::binary)
-        << "THE TEST BOARD\r\nSAM\r\nSYSOP\r\nCOM1\r\n38400 BAUD,N,8,1\r\n0\r\n" << first << "\r\n" << last
-        << "\r\nNowhere\r\n1\r\n50\r\n45\r\n-1\r\n";
+        << "THE TEST BOARD\r\nSAM\r\nSYSOP\r\nCOM1\r\n38400 BAUD,N,8,1\r\n0\r\n"
+        << first << "\r\n"
+        << last << "\r\nNowhere\r\n1\r\n50\r\n45\r\n-1\r\n";
     doorkit::ExitInfoRecord r;
     r.setUserName(n.name);
     r.setUserLocation("Nowhere");
@@ -237,17 +238,25 @@ TEST_F(CallerDuelProgram, TwoCallersPlayADuelToItsEnd) {
   nodes[1].Type(amyWord);
   const std::string zedScore = std::to_string(zedWord.size() / 2), amyScore = std::to_string(amyWord.size() / 2);
   auto scoreAt = [](const Node& n, int row) { return n.Row(row).substr(9, 5); };
-  auto padded = [](std::string s) { s.resize(5, ' '); return s; };
-  ASSERT_TRUE(Until([&] {
-    return scoreAt(nodes[0], 24) == padded(zedScore) && scoreAt(nodes[0], 12) == padded(amyScore) &&
-           scoreAt(nodes[1], 24) == padded(amyScore) && scoreAt(nodes[1], 12) == padded(zedScore);
-  }, "both scores on both screens"));
+  auto padded = [](std::string s) {
+    s.resize(5, ' ');
+    return s;
+  };
+  ASSERT_TRUE(Until(
+      [&] {
+        return scoreAt(nodes[0], 24) == padded(zedScore) && scoreAt(nodes[0], 12) == padded(amyScore) &&
+               scoreAt(nodes[1], 24) == padded(amyScore) && scoreAt(nodes[1], 12) == padded(zedScore);
+      },
+      "both scores on both screens"));
 
   // Amy gives up the round: both get the result boxes and the same duel on screen.
   nodes[1].Type("\033");
-  ASSERT_TRUE(Until([&] { return nodes[0].Row(17).find("SCORE: " + zedScore) != std::string::npos &&
-                                 nodes[1].Row(17).find("SCORE: " + amyScore) != std::string::npos; },
-                    "the result boxes"));
+  ASSERT_TRUE(Until(
+      [&] {
+        return nodes[0].Row(17).find("SCORE: " + zedScore) != std::string::npos &&
+               nodes[1].Row(17).find("SCORE: " + amyScore) != std::string::npos;
+      },
+      "the result boxes"));
   Pump(300);  // nothing more comes: both wait for their Enter
   EXPECT_NE(nodes[0].Row(7).find("SCORE: " + amyScore), std::string::npos);
   EXPECT_NE(nodes[1].Row(7).find("SCORE: " + zedScore), std::string::npos);
@@ -258,14 +267,20 @@ TEST_F(CallerDuelProgram, TwoCallersPlayADuelToItsEnd) {
   EXPECT_FALSE(nodes[1].Shows("Your opponent left the duel"));
 
   for (Node& n : nodes) n.Type("\r");
-  ASSERT_TRUE(Until([&] { return nodes[0].received.rfind("bEAM") > nodes[0].received.rfind("SCORE: ") &&
-                                 nodes[1].received.rfind("bEAM") > nodes[1].received.rfind("SCORE: "); },
-                    "both menus again"));
+  ASSERT_TRUE(Until(
+      [&] {
+        return nodes[0].received.rfind("bEAM") > nodes[0].received.rfind("SCORE: ") &&
+               nodes[1].received.rfind("bEAM") > nodes[1].received.rfind("SCORE: ");
+      },
+      "both menus again"));
   // The multiplayer highscores (item 4) name both.
   nodes[0].Type("\033[B\033[B\r");
-  ASSERT_TRUE(Until([&] { return nodes[0].Shows("THE HiGHSCORES OF 'MULTIPLAYER GAME'") &&
-                                 nodes[0].Row(4).find_first_not_of(' ') != std::string::npos; },
-                    "the multiplayer highscores"));
+  ASSERT_TRUE(Until(
+      [&] {
+        return nodes[0].Shows("THE HiGHSCORES OF 'MULTIPLAYER GAME'") &&
+               nodes[0].Row(4).find_first_not_of(' ') != std::string::npos;
+      },
+      "the multiplayer highscores"));
   const std::string best = nodes[0].Row(4);
   nodes[0].Type("\r");
   nodes[0].Type("\033[B\033[B\r");  // from item 4 down to item 6
@@ -294,8 +309,8 @@ TEST_F(CallerDuelProgram, TwoCallersPlayADuelToItsEnd) {
 
 struct LeaveCase {
   const char* name;
-  int side;    // 0: the node running the round (the caller who waited), 1: the other
-  bool dies;   // the door is killed instead of its caller hanging up
+  int side;   // 0: the node running the round (the caller who waited), 1: the other
+  bool dies;  // the door is killed instead of its caller hanging up
 };
 
 class Leaving : public CallerDuelProgram, public ::testing::WithParamInterface<LeaveCase> {};
@@ -331,7 +346,8 @@ TEST_P(Leaving, TheOtherCallerGetsTheNoticeAndTheResult) {
   EXPECT_EQ(game::DecodeDuelEntry(table.substr(18 * 56)).callerScore, 0);
   const std::string log = dir.Read("keyfray.log");
   EXPECT_EQ(log.find("-[ keyfray caller vs caller game ]"), 0u);
-  EXPECT_NE(log.find("   " + gone.name + " scored 0 points\r\n   " + stays.name + " scored " + score), std::string::npos);
+  EXPECT_NE(log.find("   " + gone.name + " scored 0 points\r\n   " + stays.name + " scored " + score),
+            std::string::npos);
   std::size_t rules = 0;
   for (std::size_t p = log.find("-[ keyfray"); p != std::string::npos; p = log.find("-[ keyfray", p + 1)) ++rules;
   EXPECT_EQ(rules, 2u);  // one block

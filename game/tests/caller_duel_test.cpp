@@ -39,13 +39,15 @@ Screen Swapped(const Screen& s) {
   Screen out(s.size());
   for (int row = 1; row <= 24; ++row)
     for (int col = 1; col <= 80; ++col)
-      out[static_cast<std::size_t>((SwappedRow(row) - 1) * 80 + col - 1)] = s[static_cast<std::size_t>((row - 1) * 80 + col - 1)];
+      out[static_cast<std::size_t>((SwappedRow(row) - 1) * 80 + col - 1)] =
+          s[static_cast<std::size_t>((row - 1) * 80 + col - 1)];
   return out;
 }
 
 std::string RowOf(const Screen& s, int row) {
   std::string out;
-  for (int col = 1; col <= 80; ++col) out += static_cast<char>(s[static_cast<std::size_t>((row - 1) * 80 + col - 1)].ch);
+  for (int col = 1; col <= 80; ++col)
+    out += static_cast<char>(s[static_cast<std::size_t>((row - 1) * 80 + col - 1)].ch);
   return out;
 }
 
@@ -53,7 +55,7 @@ std::string RowOf(const Screen& s, int row) {
 struct PeerRecord {
   platform::MemoryLink input;
   std::string sent;
-  std::vector<game::Frame> frames;  // whole messages sent
+  std::vector<game::Frame> frames;   // whole messages sent
   std::vector<Screen> screens;       // the local screen as each message left
   std::vector<std::uint64_t> times;  // and when (virtual microseconds)
   bool closed = false;
@@ -94,7 +96,9 @@ class TestPeer final : public platform::Link {
 // Every picture of the local screen shown, with its virtual time.
 class ScreenLog final : public platform::ScreenPresenter {
  public:
-  void Present(const platform::TextScreen& s) override { shots.push_back({platform::GetClock().MonotonicUs(), Capture(s)}); }
+  void Present(const platform::TextScreen& s) override {
+    shots.push_back({platform::GetClock().MonotonicUs(), Capture(s)});
+  }
   // The last picture shown at or before atUs.
   const Screen* At(std::uint64_t atUs) const {
     const Screen* found = nullptr;
@@ -116,8 +120,8 @@ class CallerDuelTest : public GameTest {
   std::string LogBlock(std::string_view first, int firstScore, std::string_view second, int secondScore) {
     const std::string rule = "-[ keyfray caller vs caller game ]-------\r\n";
     return rule + "   " + std::string(second) + " scored " + std::to_string(secondScore) + " points\r\n" + "   " +
-           std::string(first) + " scored " + std::to_string(firstScore) + " points\r\n" + rule +
-           std::string(41, ' ') + "\r\n";
+           std::string(first) + " scored " + std::to_string(firstScore) + " points\r\n" + rule + std::string(41, ' ') +
+           "\r\n";
   }
   void ExpectOneEntry(const game::DuelEntry& entry) {
     const std::string table = dir.Read("sysop.dat");
@@ -141,7 +145,7 @@ TEST_F(CallerDuelTest, TheGuestDrawsEveryFrameOfTheHostWithTheLanesSwapped) {
   link.AddInput("\r", t0 + 100'000 * kMs);
   game::Opponent guest = OpponentOver(host, "Bob Guest");
   ASSERT_EQ(ExitCodeOf([&] { game::HostCallerDuel(guest); }), -1);
-  EXPECT_TRUE(host.closed);  // let go before the Enter
+  EXPECT_TRUE(host.closed);          // let go before the Enter
   EXPECT_EQ(Game().sysopScore, 2);   // the guest: 5 hits
   EXPECT_EQ(Game().callerScore, 1);  // 3 hits, 1 miss
   ExpectOneEntry({"Bob Guest", 2, "Jane Caller", 1});
@@ -183,7 +187,8 @@ TEST_F(CallerDuelTest, TheGuestDrawsEveryFrameOfTheHostWithTheLanesSwapped) {
     ASSERT_NE(g, nullptr) << "frame " << i;
     const Screen expected = Swapped(host.screens[i]);
     for (int row = 1; row <= 24; ++row)
-      ASSERT_EQ(RowOf(*g, row), RowOf(expected, row)) << "frame " << i << " (" << host.frames[i].type << ") row " << row;
+      ASSERT_EQ(RowOf(*g, row), RowOf(expected, row))
+          << "frame " << i << " (" << host.frames[i].type << ") row " << row;
     ASSERT_TRUE(*g == expected) << "attributes differ at frame " << i;
   }
   // The result boxes: the opponent's score above, the guest's own below.
@@ -216,9 +221,9 @@ TEST_F(CallerDuelTest, AGuestWhoGoesMidRoundEndsItOnTheHost) {
 
 struct GuestEndCase {
   const char* name;
-  bool field;      // the host drew the field
-  bool result;     // the host sent the result before it went
-  bool saved;      // the guest keeps the result
+  bool field;   // the host drew the field
+  bool result;  // the host sent the result before it went
+  bool saved;   // the guest keeps the result
 };
 
 class GuestEnd : public CallerDuelTest, public ::testing::WithParamInterface<GuestEndCase> {};

@@ -2,9 +2,9 @@
 // (/S:, KEYFRAY_STATE, the system one, beside the program) and the shipped
 // data (beside the program, or share/bbspack/ of a system install), with a
 // sysop's copy in the state directory winning over the shipped one.
+#include <gtest/gtest.h>
 #include <cstdlib>
 #include <filesystem>
-#include <gtest/gtest.h>
 
 #include "bbspack_version.h"
 #include "doorkit/session.h"
@@ -21,11 +21,11 @@ enum class Layout { kOneDirectory, kSystem };
 struct LookupCase {
   const char* what;
   Layout layout;
-  const char* stateOption;   // /S:, relative to the scratch root ("" = not given)
-  const char* stateEnv;      // KEYFRAY_STATE, relative to the scratch root (nullptr = unset)
-  const char* sysopCopy;     // a file the sysop put into the state directory ("" = none)
-  const char* file;          // the name asked for
-  const char* expected;      // relative to the scratch root; "SYSTEM/" = the system state directory
+  const char* stateOption;  // /S:, relative to the scratch root ("" = not given)
+  const char* stateEnv;     // KEYFRAY_STATE, relative to the scratch root (nullptr = unset)
+  const char* sysopCopy;    // a file the sysop put into the state directory ("" = none)
+  const char* file;         // the name asked for
+  const char* expected;     // relative to the scratch root; "SYSTEM/" = the system state directory
 };
 
 class GameFiles : public ::testing::TestWithParam<LookupCase> {
@@ -69,13 +69,17 @@ TEST_P(GameFiles, FindsTheFileWhereTheSysopExpectsIt) {
 }
 
 const LookupCase kCases[] = {
-    {"one directory: tables beside the program", Layout::kOneDirectory, "", nullptr, "", "scores.dat", "bbs/bin/scores.dat"},
-    {"one directory: data beside the program", Layout::kOneDirectory, "", nullptr, "", "KEYFRAY.DAT", "bbs/bin/KEYFRAY.DAT"},
-    {"one directory, /S: given: tables there", Layout::kOneDirectory, "state", nullptr, "", "keyfray.log", "state/keyfray.log"},
+    {"one directory: tables beside the program", Layout::kOneDirectory, "", nullptr, "", "scores.dat",
+     "bbs/bin/scores.dat"},
+    {"one directory: data beside the program", Layout::kOneDirectory, "", nullptr, "", "KEYFRAY.DAT",
+     "bbs/bin/KEYFRAY.DAT"},
+    {"one directory, /S: given: tables there", Layout::kOneDirectory, "state", nullptr, "", "keyfray.log",
+     "state/keyfray.log"},
     {"one directory, /S: given: shipped data still beside the program", Layout::kOneDirectory, "state", nullptr, "",
      "KEYFRAY.ANS", "bbs/bin/KEYFRAY.ANS"},
     {"system: tables in the system state directory", Layout::kSystem, "", nullptr, "", "sysop.dat", "SYSTEM/sysop.dat"},
-    {"system: data from share/bbspack", Layout::kSystem, "", nullptr, "", "KEYFRAY.DAT", "bbs/share/bbspack/KEYFRAY.DAT"},
+    {"system: data from share/bbspack", Layout::kSystem, "", nullptr, "", "KEYFRAY.DAT",
+     "bbs/share/bbspack/KEYFRAY.DAT"},
     {"system, KEYFRAY_STATE: tables there", Layout::kSystem, "", "env", "", "scores.dat", "env/scores.dat"},
     {"system, KEYFRAY_STATE: the sysop's word list there wins, in any case", Layout::kSystem, "", "env",
      "env/keyfray.dat", "KEYFRAY.DAT", "env/keyfray.dat"},

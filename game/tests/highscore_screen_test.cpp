@@ -67,8 +67,8 @@ TEST_F(HighscoreScreen, MultiplayerShowsBothScoresRankedByTheCallers) {
   game::ShowDuelHighscores();
 
   EXPECT_EQ(Row(2), kBar.substr(0, 4) + "THE HiGHSCORES OF 'MULTIPLAYER GAME'" + kBar.substr(40) + " ");
-  EXPECT_EQ(Row(3), "[\036HANDLE\037]" + Repeat('\304', 19) + "[\036SCORE\037]" + Repeat('\304', 5) + "[\036SYSOP\037]" +
-                        Repeat('\304', 18) + "[\036SCORE\037] ");
+  EXPECT_EQ(Row(3), "[\036HANDLE\037]" + Repeat('\304', 19) + "[\036SCORE\037]" + Repeat('\304', 5) +
+                        "[\036SYSOP\037]" + Repeat('\304', 18) + "[\036SCORE\037] ");
   EXPECT_EQ(At(3, 4, 3) + At(32, 4, 2) + At(46, 4, 5) + At(73, 4, 2), "Eve20Sysop1 ");
   EXPECT_EQ(At(3, 5, 3) + At(32, 5, 2) + At(46, 5, 5) + At(73, 5, 3), "Bob10Sysop900");
   EXPECT_EQ(Row(6), std::string(80, ' '));

@@ -3,10 +3,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
 #include <algorithm>
 #include <csignal>
 #include <vector>
-#include <gtest/gtest.h>
 
 #include "game/game.h"
 #include "platform/host/files.h"
@@ -238,7 +238,7 @@ TEST_F(TableTest, LogBlocksOfNodesEndingAtOnceStayWhole) {
 TEST_F(TableTest, FullDiskLeavesNoPartOfALogBlock) {
   WriteSoloLog("Before", 1);
   const std::string before = dir.Read(kLogName);
-  struct rlimit saved{};
+  struct rlimit saved {};
   getrlimit(RLIMIT_FSIZE, &saved);
   struct rlimit small = saved;
   small.rlim_cur = before.size() + 60;  // room for a line and a half of the next block

@@ -3,17 +3,17 @@
 // The test plays a solo round as a caller, reading the word off the screen
 // it receives, then leaves through the menu.
 #include <fcntl.h>
-#include <signal.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
 #include <chrono>
 #include <filesystem>
-#include <gtest/gtest.h>
 #include <regex>
 #include <thread>
 
@@ -164,7 +164,9 @@ class KeyfrayProgram : public ::testing::Test {
   void Forget() {
     if (out) out->Forget();
   }
-  void Type(const std::string& keys) { ASSERT_EQ(write(sock, keys.data(), keys.size()), static_cast<ssize_t>(keys.size())); }
+  void Type(const std::string& keys) {
+    ASSERT_EQ(write(sock, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+  }
 
   int ExitCode() {
     const int code = testing_support::WaitForExit(child);
@@ -216,11 +218,15 @@ TEST_F(KeyfrayProgram, CallerPlaysASoloRoundAndLeaves) {
 
   std::string table = dir.Read("scores.dat");
   ASSERT_EQ(table.size(), 560u);
-  EXPECT_EQ(game::DecodeScoreEntry(table.substr(19 * 28)), (game::ScoreEntry{"Zed Caller", static_cast<std::uint16_t>(letters / 2)}));
-  EXPECT_EQ(dir.Read("keyfray.log"), "-[ keyfray single player game ]----------\r\n"
-                                     "   Zed Caller scored " + score + " points\r\n"
-                                     "-[ keyfray single player game ]----------\r\n" +
-                                         std::string(41, ' ') + "\r\n");
+  EXPECT_EQ(game::DecodeScoreEntry(table.substr(19 * 28)),
+            (game::ScoreEntry{"Zed Caller", static_cast<std::uint16_t>(letters / 2)}));
+  EXPECT_EQ(dir.Read("keyfray.log"),
+            "-[ keyfray single player game ]----------\r\n"
+            "   Zed Caller scored " +
+                score +
+                " points\r\n"
+                "-[ keyfray single player game ]----------\r\n" +
+                std::string(41, ' ') + "\r\n");
   doorkit::ExitInfoRecord back;
   ASSERT_TRUE(doorkit::ReadExitInfoFile(dir / "drop/EXITINFO.BBS", back));
   EXPECT_EQ(back.userName().str(), "Zed Caller");
@@ -283,7 +289,7 @@ TEST_F(KeyfrayProgram, SysopAtTheTerminalSeesTheMenuAndLeaves) {
   LaunchOnTerminal({"!"});
   ASSERT_TRUE(WaitFor("bEAM"));
   ASSERT_TRUE(WaitFor("SysOp of SomeWhere"));  // the status bar, local screen only
-  Type("\033[A");  // cursor up: from item 1 to item 6
+  Type("\033[A");                              // cursor up: from item 1 to item 6
   Type("\r");
   // The farewell stays readable on the terminal after the door lets go of it.
   ASSERT_TRUE(WaitFor("Thanx for using KEYFRAY, the new challenge\\."));

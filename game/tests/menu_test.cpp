@@ -32,12 +32,13 @@ TEST_P(MenuNavigation, BarEndsOnItem) {
   EXPECT_EQ(code, c.expected == 6 ? 0 : -1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Keys, MenuNavigation,
-    ::testing::Values(NavCase{"UpOnOneGivesSix", 1, kUp, 6}, NavCase{"DownOnSixWrapsToOne", 6, kDown + kDown + kDown, 3},
-                      NavCase{"UpWalksBack", 1, kUp + kUp + kUp, 4}, NavCase{"DownWalksOn", 3, kDown, 4},
-                      NavCase{"OtherKeysChangeNothing", 3, "x7 " + kLeft + "\033[C" + "\010", 3}),
-    testing_support::CaseName());
+INSTANTIATE_TEST_SUITE_P(Keys, MenuNavigation,
+                         ::testing::Values(NavCase{"UpOnOneGivesSix", 1, kUp, 6},
+                                           NavCase{"DownOnSixWrapsToOne", 6, kDown + kDown + kDown, 3},
+                                           NavCase{"UpWalksBack", 1, kUp + kUp + kUp, 4},
+                                           NavCase{"DownWalksOn", 3, kDown, 4},
+                                           NavCase{"OtherKeysChangeNothing", 3, "x7 " + kLeft + "\033[C" + "\010", 3}),
+                         testing_support::CaseName());
 
 TEST_F(GameTest, LocalFunctionKeyAndEscLeaveTheMenuAsItIs) {
   StartCaller();
@@ -120,7 +121,9 @@ TEST_F(ProgramTest, ItemSixSaysGoodbyeAndEndsWithCodeZeroAfterDoorDone) {
   link.AddInput(kUp + "\r");
   EXPECT_EQ(RunProgram(), 0);
   std::string sent = Sent();
-  EXPECT_NE(sent.find("\033[1;3H" "Thanx for using KEYFRAY, the new challenge."), std::string::npos);
+  EXPECT_NE(sent.find("\033[1;3H"
+                      "Thanx for using KEYFRAY, the new challenge."),
+            std::string::npos);
   EXPECT_GE(link.deactivations, 1);  // DoorDone let go of the link
   EXPECT_FALSE(Game().wordSlotsObtained);
   doorkit::ExitInfoRecord back;
@@ -148,7 +151,11 @@ TEST_F(ProgramTest, LocalModeUsesPortThreeAndNoLink) {
 // Backspace takes a letter back, a name stops at 35 characters, Enter on
 // nothing but blanks asks on; Esc ends the door with nothing written.
 TEST_F(GameTest, GuestGivesANameOrLeavesWithEsc) {
-  struct Case { std::string typed; int exitCode; std::string name; } cases[] = {
+  struct Case {
+    std::string typed;
+    int exitCode;
+    std::string name;
+  } cases[] = {
       {"  Bob Typx\ber  \r", -1, "Bob Typer"},
       {"   \r" + std::string(40, 'z') + "\r", -1, std::string(35, 'z')},
       {"Al\033", 0, ""},

@@ -31,7 +31,9 @@ TEST_F(SoloTest, HitsMissesAndScoreAsTyped) {
   const std::string name = "Jane Caller of the Lakeside Board";
   Start({}, name);
   // Word "CAT" each time: c x a t | c a t | q c a t, then Esc (itself a miss).
-  Play("cxatCAT" "qcat\033");
+  Play(
+      "cxatCAT"
+      "qcat\033");
   EXPECT_EQ(Game().soloHits, 9);
   EXPECT_EQ(Game().soloMisses, 3);
   EXPECT_EQ(Game().soloScore, 3);  // (9 - 2) div 2, before the Esc
@@ -39,10 +41,13 @@ TEST_F(SoloTest, HitsMissesAndScoreAsTyped) {
   ASSERT_EQ(table.size(), 20u);
   EXPECT_EQ(table[19], (game::ScoreEntry{name.substr(0, 25), 3}));
   EXPECT_NE(Sent().find("\033[12;32HSCORE: 3"), std::string::npos);
-  EXPECT_EQ(dir.Read("keyfray.log"), "-[ keyfray single player game ]----------\r\n"
-                                     "   " + name + " scored 3 points\r\n"
-                                     "-[ keyfray single player game ]----------\r\n" +
-                                         std::string(41, ' ') + "\r\n");
+  EXPECT_EQ(dir.Read("keyfray.log"),
+            "-[ keyfray single player game ]----------\r\n"
+            "   " +
+                name +
+                " scored 3 points\r\n"
+                "-[ keyfray single player game ]----------\r\n" +
+                std::string(41, ' ') + "\r\n");
 }
 
 TEST_F(SoloTest, HundredFiftyWrongKeysKeepTheRoundTheNextEndsIt) {
@@ -56,7 +61,10 @@ TEST_F(SoloTest, HundredFiftyWrongKeysKeepTheRoundTheNextEndsIt) {
 TEST_F(SoloTest, SpacesNeverMissAndAPhraseSkipsItsSpace) {
   Words("ab cd\r\n");
   StartCaller();
-  Play("  a b" "cd" "\033");
+  Play(
+      "  a b"
+      "cd"
+      "\033");
   EXPECT_EQ(Game().soloHits, 4);
   EXPECT_EQ(Game().soloMisses, 1);  // only the Esc
 }
@@ -64,7 +72,12 @@ TEST_F(SoloTest, SpacesNeverMissAndAPhraseSkipsItsSpace) {
 TEST_F(SoloTest, KitConsumedKeysAndCursorKeysAreMisses) {
   StartCaller();
   keys.AddExtended(platform::scan::kF5);  // the kit handles it: reads as 0
-  link.AddInput("\033[A" "\033[D" "c" "\033", 2000 * kMs);
+  link.AddInput(
+      "\033[A"
+      "\033[D"
+      "c"
+      "\033",
+      2000 * kMs);
   link.AddInput("\r", 60'000 * kMs);
   ASSERT_EQ(ExitCodeOf([] { game::PlaySolo(); }), -1);
   EXPECT_EQ(Game().soloHits, 1);

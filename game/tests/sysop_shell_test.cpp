@@ -26,10 +26,14 @@ TEST_F(ShellTest, ComspecRunsOnTheTerminalWithTheDropFileWrittenFirst) {
   std::filesystem::create_directory(dir / "out");
   dir.Write("shell.sh",
             "#!/bin/sh\n"
-            "pwd > \"" + (dir / "out/cwd") + "\"\n"
-            "cp \"" + (dir / "EXITINFO.BBS") + "\" \"" + (dir / "out/EXITINFO.BBS") + "\"\n"
-            "cd /\n"
-            "exit 3\n");
+            "pwd > \"" +
+                (dir / "out/cwd") +
+                "\"\n"
+                "cp \"" +
+                (dir / "EXITINFO.BBS") + "\" \"" + (dir / "out/EXITINFO.BBS") +
+                "\"\n"
+                "cd /\n"
+                "exit 3\n");
   chmod((dir / "shell.sh").c_str(), 0755);
 
   testing_support::Pty pty;
@@ -48,8 +52,9 @@ TEST_F(ShellTest, ComspecRunsOnTheTerminalWithTheDropFileWrittenFirst) {
     const int activations = link.activations, deactivations = link.deactivations;
     DoorShell("");
     std::ofstream(dir / "out/after") << platform::CurrentDirectory() << "\n"
-                                     << link.activations - activations << " " << link.deactivations - deactivations << " " << link.active << " "
-                                     << link.carrier << " " << link.dtrChanges.size() << "\n";
+                                     << link.activations - activations << " " << link.deactivations - deactivations
+                                     << " " << link.active << " " << link.carrier << " " << link.dtrChanges.size()
+                                     << "\n";
     platform::DetachLocalTerminal();
     _exit(0);
   }

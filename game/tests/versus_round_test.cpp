@@ -16,7 +16,7 @@ class VersusTest : public GameTest {};
 struct AnswerCase {
   std::uint64_t keyAtMs;  // the sysop's key, after the page started
   bool joined;
-  int passes;             // cells of the progress bar drawn
+  int passes;  // cells of the progress bar drawn
 };
 
 class SysopAnswer : public VersusTest, public ::testing::WithParamInterface<AnswerCase> {};
@@ -28,10 +28,11 @@ TEST_P(SysopAnswer, OnlyBeforeTheLastPass) {
   const int beepsBefore = platform::LocalScreen().beeps();
   game::WaitForSysop();
   EXPECT_EQ(Game().sysopJoined, c.joined);
-  EXPECT_TRUE(keys.empty());  // the key was read either way
+  EXPECT_TRUE(keys.empty());                                           // the key was read either way
   EXPECT_EQ(platform::LocalScreen().beeps() - beepsBefore, c.passes);  // one page tone a pass
   // The bar: one full cell, 11 on 3, per pass from column 1; the percentage box at 52.
-  EXPECT_EQ(Row(2).substr(0, static_cast<std::size_t>(c.passes) + 1), std::string(static_cast<std::size_t>(c.passes), '\333') + " ");
+  EXPECT_EQ(Row(2).substr(0, static_cast<std::size_t>(c.passes) + 1),
+            std::string(static_cast<std::size_t>(c.passes), '\333') + " ");
   EXPECT_EQ(platform::LocalScreen().GetCell(c.passes, 2).attr, 0x3B);
   std::string percent = std::to_string(2 * c.passes) + "%";
   percent.resize(4, ' ');
@@ -57,9 +58,9 @@ TEST_F(VersusTest, CallerKeysDoNotAnswerThePage) {
 
 struct FinishCase {
   const char* name;
-  bool sysop;           // whose keys: the sysop's (lane 1) or the caller's (lane 2)
-  int previewRow;       // the lane's preview row, cleared when its word is done
-  int clearedWidth;     // cells of line drawn over the preview, from column 40
+  bool sysop;        // whose keys: the sysop's (lane 1) or the caller's (lane 2)
+  int previewRow;    // the lane's preview row, cleared when its word is done
+  int clearedWidth;  // cells of line drawn over the preview, from column 40
 };
 
 class LaneFinish : public VersusTest, public ::testing::WithParamInterface<FinishCase> {};
@@ -72,7 +73,8 @@ TEST_P(LaneFinish, OnlyTheFinishedLaneGetsANewWord) {
   Game().lanes[1].word = "dog";
   Game().lanes[2].word = "dog";
   // After the first step: the word typed, then Esc (itself a miss).
-  if (c.sysop) keys.AddText("dog\033", 1 * kMs); else link.AddInput("dog\033", 1 * kMs);
+  if (c.sysop) keys.AddText("dog\033", 1 * kMs);
+  else link.AddInput("dog\033", 1 * kMs);
   game::RunDuel();
   const game::Lane& done = Game().lanes[c.sysop ? 1 : 2];
   const game::Lane& kept = Game().lanes[c.sysop ? 2 : 1];
@@ -91,7 +93,8 @@ TEST_P(LaneFinish, OnlyTheFinishedLaneGetsANewWord) {
   EXPECT_EQ(c.sysop ? Game().callerHits + Game().callerMisses : Game().sysopHits + Game().sysopMisses, 0);
   // The preview row is drawn over in dark grey from column 40, so many cells and no more.
   const std::string sent = Sent();
-  const std::string clear = "\033[1;30m\033[40m\033[" + std::to_string(c.previewRow) + ";40H" + game::Repeat('\304', c.clearedWidth);
+  const std::string clear =
+      "\033[1;30m\033[40m\033[" + std::to_string(c.previewRow) + ";40H" + game::Repeat('\304', c.clearedWidth);
   const std::size_t at = sent.find(clear);
   ASSERT_NE(at, std::string::npos);
   EXPECT_NE(sent[at + clear.size()], '\304');
@@ -177,11 +180,12 @@ TEST_F(VersusTest, FullRoundIsStoredByTheCallersScoreAndLogged) {
   std::string data = dir.Read("sysop.dat");
   ASSERT_EQ(data.size(), 1120u);
   EXPECT_EQ(game::DecodeDuelEntry(data.substr(19 * 56)), (game::DuelEntry{"Jane Caller", 3, "Sysop", 1}));
-  EXPECT_EQ(dir.Read("keyfray.log"), "-[ keyfray vs sysop player game ]--------\r\n"
-                                     "   Sysop scored 1 points\r\n"
-                                     "   Jane Caller scored 3 points\r\n"
-                                     "-[ keyfray vs sysop player game ]--------\r\n" +
-                                         std::string(41, ' ') + "\r\n");
+  EXPECT_EQ(dir.Read("keyfray.log"),
+            "-[ keyfray vs sysop player game ]--------\r\n"
+            "   Sysop scored 1 points\r\n"
+            "   Jane Caller scored 3 points\r\n"
+            "-[ keyfray vs sysop player game ]--------\r\n" +
+                std::string(41, ' ') + "\r\n");
   std::string sent = Sent();
   EXPECT_NE(sent.find("\033[7;34HSCORE: 1"), std::string::npos);
   EXPECT_NE(sent.find("\033[17;34HSCORE: 3"), std::string::npos);

@@ -6,8 +6,8 @@
 #include <sys/resource.h>
 
 #include <chrono>
-#include <string>
 #include <optional>
+#include <string>
 #include <thread>
 
 #include "infoview/reader.h"
@@ -34,10 +34,8 @@ void IdleReader(benchmark::State& state, infoview::Build build, bool window) {
       platform::HeadlessOptions options;
       options.record = false;
       std::optional<platform::VgaSession> vga;
-      if (window)
-        vga.emplace("infoview idle benchmark");
-      else
-        vga.emplace(options);
+      if (window) vga.emplace("infoview idle benchmark");
+      else vga.emplace(options);
       started = vga->started();
       error = vga->error();
       if (!started) return;
@@ -61,7 +59,15 @@ void IdleReader(benchmark::State& state, infoview::Build build, bool window) {
 
 }  // namespace
 
-BENCHMARK_CAPTURE(IdleReader, infoview_headless, infoview::Build::kInfoview, false)->Iterations(1)->Unit(benchmark::kSecond);
-BENCHMARK_CAPTURE(IdleReader, infoview2_headless, infoview::Build::kInfoview2, false)->Iterations(1)->Unit(benchmark::kSecond);
-BENCHMARK_CAPTURE(IdleReader, infoview_window, infoview::Build::kInfoview, true)->Iterations(1)->Unit(benchmark::kSecond);
-BENCHMARK_CAPTURE(IdleReader, infoview2_window, infoview::Build::kInfoview2, true)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(IdleReader, infoview_headless, infoview::Build::kInfoview, false)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(IdleReader, infoview2_headless, infoview::Build::kInfoview2, false)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(IdleReader, infoview_window, infoview::Build::kInfoview, true)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(IdleReader, infoview2_window, infoview::Build::kInfoview2, true)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);

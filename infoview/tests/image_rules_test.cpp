@@ -15,11 +15,11 @@ TEST(ImageRules, EndsAtAttributeZeroFollowedByAZeroByte) {
     std::vector<std::uint8_t> image;
     std::size_t cells;
   } cases[] = {
-      {{'a', 7, 'b', 7, 0, 0, 0}, 3},              // terminating cell belongs to the image
-      {{'a', 0, 0, 7, 'c', 7, 0, 0, 0}, 1},        // attribute 0 then character 0: ends inside a line
-      {{'a', 0, 'b', 7, 0, 0, 0}, 3},              // attribute 0 alone does not end it
-      {{'a', 7, 0, 7, 'c', 7, 0, 0, 0}, 4},        // character 0 alone does not end it
-      {{'a', 7, 'b', 7}, 2},                       // no terminator: the data's end
+      {{'a', 7, 'b', 7, 0, 0, 0}, 3},        // terminating cell belongs to the image
+      {{'a', 0, 0, 7, 'c', 7, 0, 0, 0}, 1},  // attribute 0 then character 0: ends inside a line
+      {{'a', 0, 'b', 7, 0, 0, 0}, 3},        // attribute 0 alone does not end it
+      {{'a', 7, 0, 7, 'c', 7, 0, 0, 0}, 4},  // character 0 alone does not end it
+      {{'a', 7, 'b', 7}, 2},                 // no terminator: the data's end
   };
   for (const auto& c : cases) EXPECT_EQ(ImageCells(c.image), c.cells);
   std::vector<std::uint8_t> huge(2 * 20000, 7);

@@ -147,7 +147,9 @@ TEST_P(Builds, KeysThatAreNotScrollKeysChangeNothing) {
   s.Key(4.0, 0x01);
   s.Run();
   for (const auto& f : s.frames) {
-    if (f.state.lineCompare != 0x3FF) { EXPECT_EQ(f.state.startAddress, 80); }
+    if (f.state.lineCompare != 0x3FF) {
+      EXPECT_EQ(f.state.startAddress, 80);
+    }
   }
 }
 
@@ -167,8 +169,8 @@ TEST_P(Builds, HeldDownStopsAtTheLastTopRowAndEndHomeGoAllTheWay) {
   }
 
   Scenario ends(GetParam(), MakeImage(90));  // last top row 66
-  ends.Tap(3.0, 0x4F);  // End
-  ends.Tap(6.0, 0x47);  // Home
+  ends.Tap(3.0, 0x4F);                       // End
+  ends.Tap(6.0, 0x47);                       // Home
   ends.Key(9.0, 0x01);
   ends.Run();
   EXPECT_EQ(ends.FrameAt(5.9).state.startAddress, 80 * 67);
@@ -229,8 +231,12 @@ TEST_P(Builds, AShortImageDoesNotScroll) {
     s.Key(5.0, 0x01);
     s.Run();
     for (const auto& f : s.frames) {
-      if (f.state.lineCompare != 0x3FF) { ASSERT_EQ(f.state.startAddress, 80) << lines << " lines"; }
-      if (GetParam() == Build::kInfoview2) { ASSERT_NE(f.textRow0[39 * 2 + 1], 11) << lines << " lines"; }
+      if (f.state.lineCompare != 0x3FF) {
+        ASSERT_EQ(f.state.startAddress, 80) << lines << " lines";
+      }
+      if (GetParam() == Build::kInfoview2) {
+        ASSERT_NE(f.textRow0[39 * 2 + 1], 11) << lines << " lines";
+      }
     }
   }
 }
@@ -238,7 +244,7 @@ TEST_P(Builds, AShortImageDoesNotScroll) {
 TEST_P(Builds, BottomLineIsTheTitleOrTheEmbeddedLine) {
   Scenario s(GetParam(), MakeImage(30));
   fake_music::gLevels.fill(0);  // bars blank in attribute 8
-  s.Tap(3.0, 0x1E);  // a key that is no scroll key goes to the BIOS buffer
+  s.Tap(3.0, 0x1E);             // a key that is no scroll key goes to the BIOS buffer
   s.Key(3.5, 0x01);
   std::vector<std::uint16_t> leftInBuffer;
   s.after = [&] {
@@ -255,8 +261,8 @@ TEST_P(Builds, BottomLineIsTheTitleOrTheEmbeddedLine) {
   }
   // infoview takes every key itself; infoview2 empties the BIOS buffer each
   // pass, so only the Esc that ended the loop is left in it.
-  EXPECT_EQ(leftInBuffer, GetParam() == Build::kInfoview ? std::vector<std::uint16_t>{}
-                                                          : std::vector<std::uint16_t>{0x011B});
+  EXPECT_EQ(leftInBuffer,
+            GetParam() == Build::kInfoview ? std::vector<std::uint16_t>{} : std::vector<std::uint16_t>{0x011B});
 }
 
 TEST_P(Builds, MusicCallsComeInOrder) {
@@ -297,8 +303,8 @@ TEST_P(Builds, TheRestingBottomLineShowsItsTopRowsBelowTheSplit) {
                            reference.begin() + row * 720))
         << "bottom line pixel row " << row;
   // Above the split: image line 0 from its first pixel row on, untouched by it.
-  EXPECT_FALSE(std::equal(px.begin() + (399 - shown) * 720, px.begin() + (400 - shown) * 720,
-                          reference.begin() + 15 * 720));
+  EXPECT_FALSE(
+      std::equal(px.begin() + (399 - shown) * 720, px.begin() + (400 - shown) * 720, reference.begin() + 15 * 720));
   // During the first frame of the Down move the upper part starts 4 rows lower
   // in the glyphs while the bottom line stays put (but for infoview2's down
   // arrow, cell 39, lit while Down is held).
@@ -350,7 +356,9 @@ TEST(Infoview2, AKeyHeldThroughTheFadeInIsDroppedByThePortReset) {
     s.Key(4.0, 0x01);
     s.Run();
     EXPECT_EQ(s.FrameAt(3.9).state.startAddress, build == Build::kInfoview ? 80 * 37 : 80) << int(build);
-    if (build == Build::kInfoview2) { EXPECT_EQ(s.portAfter, 0xFF); }
+    if (build == Build::kInfoview2) {
+      EXPECT_EQ(s.portAfter, 0xFF);
+    }
   }
 }
 

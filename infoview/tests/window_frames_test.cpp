@@ -33,9 +33,9 @@ struct Press {
   std::uint64_t atFrame, frames;  // held this many frames
 };
 const std::vector<Press> kScript = {
-    {kDown, 20, 2},   // a tap
-    {kPgDn, 60, 2},   // rows 1 to 25
-    {kEnd, 150, 2},   // rows 25 to 36, the last top row of a 60-line image
+    {kDown, 20, 2},  // a tap
+    {kPgDn, 60, 2},  // rows 1 to 25
+    {kEnd, 150, 2},  // rows 25 to 36, the last top row of a 60-line image
     {kEsc, 250, 2},
 };
 
@@ -156,8 +156,8 @@ std::vector<std::vector<int>> ExpectedMoves() {
 // entries (0-127 for infoview, all for infoview2) are the resting palette
 // at that level, searched from frame `from` on.
 std::vector<std::uint64_t> FadeLevelFrames(const std::vector<platform::VgaFrame>& frames, std::size_t from,
-                                           const std::array<std::uint8_t, platform::kDacBytes>& palette,
-                                           bool rising, int components) {
+                                           const std::array<std::uint8_t, platform::kDacBytes>& palette, bool rising,
+                                           int components) {
   std::vector<std::uint64_t> found;
   std::size_t i = from;
   for (int step = 0; step <= 32; ++step) {
@@ -262,7 +262,8 @@ TEST_P(WindowFrames, TheFrameDumpHoldsEachChangedFrameOfTheSequence) {
   // it is that picture.
   std::map<std::uint64_t, const platform::VgaFrame*> changed;
   for (std::size_t i = 0; i < dumped.frames.size(); ++i)
-    if (i == 0 || dumped.frames[i].pixels != dumped.frames[i - 1].pixels) changed[dumped.frames[i].number] = &dumped.frames[i];
+    if (i == 0 || dumped.frames[i].pixels != dumped.frames[i - 1].pixels)
+      changed[dumped.frames[i].number] = &dumped.frames[i];
   std::size_t files = 0;
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {
     ++files;

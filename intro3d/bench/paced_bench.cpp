@@ -27,10 +27,8 @@ void PacedIntro(benchmark::State& st, bool window) {
     platform::HeadlessOptions options;
     options.record = false;
     std::optional<platform::VgaSession> vga;
-    if (window)
-      vga.emplace("intro3d paced benchmark");
-    else
-      vga.emplace(options);
+    if (window) vga.emplace("intro3d paced benchmark");
+    else vga.emplace(options);
     if (!vga->started()) {
       st.SkipWithError(vga->error().c_str());
       return;

@@ -24,7 +24,8 @@ void BM_RenderFrame(benchmark::State& st) {
     benchmark::DoNotOptimize(screen.data());
     benchmark::ClobberMemory();
   }
-  st.counters["frames_per_second"] = benchmark::Counter(static_cast<double>(st.iterations()), benchmark::Counter::kIsRate);
+  st.counters["frames_per_second"] =
+      benchmark::Counter(static_cast<double>(st.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_RenderFrame);
 

@@ -9,8 +9,8 @@
 
 #include "intro3d/intro.h"
 #include "platform/host/clock.h"
-#include "platform/pc/keyboard.h"
 #include "platform/host/process.h"
+#include "platform/pc/keyboard.h"
 #include "platform/pc/vga.h"
 
 namespace intro3d {

@@ -80,11 +80,11 @@ TEST(RotateModel, ZeroAnglesSkipTheirStepsBitForBit) {
 }
 
 TEST(ProjectVertices, RoundsHalfToEvenAndTruncatesTowardZero) {
-  Fixture fx({{10.0f, -20.0f, 56.0f},     // d 256: (170, 140)
-              {100.0f, 0.0f, 0.5f},      // d round(200.5) = 200, not 201: x 288
-              {-1.0f, 1.0f, 0.0f},       // -256 div 200 = -1, toward zero
-              {1.5f, 0.0f, 1.5f}});      // d round(201.5) = 202; round(384) div 202 = 1
-  RotateModel(*fx.state, 0, 0, 0);  // working = model, exactly
+  Fixture fx({{10.0f, -20.0f, 56.0f},  // d 256: (170, 140)
+              {100.0f, 0.0f, 0.5f},    // d round(200.5) = 200, not 201: x 288
+              {-1.0f, 1.0f, 0.0f},     // -256 div 200 = -1, toward zero
+              {1.5f, 0.0f, 1.5f}});    // d round(201.5) = 202; round(384) div 202 = 1
+  RotateModel(*fx.state, 0, 0, 0);     // working = model, exactly
   ProjectVertices(*fx.state, 160, 160, 200);
   const std::vector<std::pair<int, int>> expected = {{170, 140}, {288, 160}, {159, 161}, {161, 160}};
   for (std::size_t i = 0; i < expected.size(); ++i) {
@@ -137,17 +137,17 @@ std::vector<Span> Rows(int first, int last, int left, int right) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FillQuadTest,
-    testing::Values(
-        FillCase{"AboveRowZero", {10, -30, 60, -5, 30, -1, 30, -1}, {}},
-        FillCase{"BelowRow199", {10, 200, 60, 250, 30, 230, 30, 230}, {}},
-        FillCase{"FlatRowHasNoEdgeCrossing", {10, 50, 60, 50, 30, 50, 30, 50}, {}},
-        // Corners far left and right: cut at column 0 and before column 319.
-        FillCase{"AcrossLeftAndRightEdges", {-400, 10, 700, 10, 700, 13, -400, 13}, Rows(10, 13, 0, 319)},
-        // The apex row holds one edge point only: one pixel.
-        FillCase{"SingleVertexRowFillsOnePixel", {100, 50, 110, 52, 90, 52, 90, 52},
-                 {{50, 100, 101}, {51, 95, 106}, {52, 90, 111}}},
-        FillCase{"CutAtRowZero", {5, -2, 5, 1, 8, 1, 8, 1}, {{0, 5, 8}, {1, 5, 9}}},
-        FillCase{"CutAtRow199", {300, 198, 330, 198, 330, 400, 300, 400}, Rows(198, 199, 300, 319)}),
+    testing::Values(FillCase{"AboveRowZero", {10, -30, 60, -5, 30, -1, 30, -1}, {}},
+                    FillCase{"BelowRow199", {10, 200, 60, 250, 30, 230, 30, 230}, {}},
+                    FillCase{"FlatRowHasNoEdgeCrossing", {10, 50, 60, 50, 30, 50, 30, 50}, {}},
+                    // Corners far left and right: cut at column 0 and before column 319.
+                    FillCase{"AcrossLeftAndRightEdges", {-400, 10, 700, 10, 700, 13, -400, 13}, Rows(10, 13, 0, 319)},
+                    // The apex row holds one edge point only: one pixel.
+                    FillCase{"SingleVertexRowFillsOnePixel",
+                             {100, 50, 110, 52, 90, 52, 90, 52},
+                             {{50, 100, 101}, {51, 95, 106}, {52, 90, 111}}},
+                    FillCase{"CutAtRowZero", {5, -2, 5, 1, 8, 1, 8, 1}, {{0, 5, 8}, {1, 5, 9}}},
+                    FillCase{"CutAtRow199", {300, 198, 330, 198, 330, 400, 300, 400}, Rows(198, 199, 300, 319)}),
     testing_support::CaseName());
 
 TEST(DrawSpan, WritesRightMinusLeftBytes) {

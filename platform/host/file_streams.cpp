@@ -36,10 +36,10 @@ namespace internal {
 
 void GiveToDirectoryOwner(int fd, const std::string& path) {
   const std::string dir = DirectoryOf(path);
-  struct stat st{};
+  struct stat st {};
   if (::stat(dir.empty() ? "." : dir.c_str(), &st) != 0) return;
   if (::geteuid() == 0 && (st.st_uid != 0 || st.st_gid != 0)) (void)::fchown(fd, st.st_uid, st.st_gid);
-  struct stat file{};
+  struct stat file {};
   if ((st.st_mode & (S_ISGID | S_IWGRP)) == (S_ISGID | S_IWGRP) && ::fstat(fd, &file) == 0 &&
       (file.st_mode & S_IRGRP) != 0)
     (void)::fchmod(fd, (file.st_mode & 07777) | S_IWGRP);
@@ -48,7 +48,7 @@ void GiveToDirectoryOwner(int fd, const std::string& path) {
 }  // namespace internal
 
 Result<FileInfo> GetFileInfo(const std::string& path) {
-  struct stat link{};
+  struct stat link {};
   if (::lstat(path.c_str(), &link) != 0) return LastError();
   FileInfo info;
   info.isSymlink = S_ISLNK(link.st_mode);
@@ -80,7 +80,7 @@ Status InputFile::Open(const std::string& path) {
   fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd_ < 0) return LastError();
   // Linux opens a directory for reading; as a file to read it does not exist.
-  struct stat st{};
+  struct stat st {};
   if (::fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
     ::close(fd_);
     fd_ = -1;
@@ -90,7 +90,7 @@ Status InputFile::Open(const std::string& path) {
 }
 
 Result<std::uint64_t> InputFile::Size() const {
-  struct stat st{};
+  struct stat st {};
   if (::fstat(fd_, &st) != 0) return LastError();
   return static_cast<std::uint64_t>(st.st_size);
 }
@@ -131,7 +131,7 @@ Status OutputFile::CreateReplacing(const std::string& path, LinkPolicy links) {
   std::string target = ResolvePath(path);
   // A file that is a symbolic link (a config kept elsewhere) is replaced
   // where the link points, and the link stays; or the rename replaces the link.
-  struct stat linkStat{};
+  struct stat linkStat {};
   if (links == LinkPolicy::kWriteTarget && lstat(target.c_str(), &linkStat) == 0 && S_ISLNK(linkStat.st_mode)) {
     if (char* real = realpath(target.c_str(), nullptr)) {
       target = real;
@@ -139,7 +139,7 @@ Status OutputFile::CreateReplacing(const std::string& path, LinkPolicy links) {
     }
   }
   // A directory in the way would only be found at the rename, after all the writing.
-  struct stat inWay{};
+  struct stat inWay {};
   if ((links == LinkPolicy::kWriteTarget ? ::stat(target.c_str(), &inWay) : ::lstat(target.c_str(), &inWay)) == 0 &&
       S_ISDIR(inWay.st_mode)) {
     return IoError{EISDIR};
@@ -165,7 +165,7 @@ Status OutputFile::CreateReplacing(const std::string& path, LinkPolicy links) {
   // A new file also gets its directory's owner when root makes it; a
   // replaced one keeps its owner. Both are best effort: a file system without
   // owners or modes (a FAT share) refuses them, and the data still goes in.
-  struct stat st{};
+  struct stat st {};
   if ((links == LinkPolicy::kWriteTarget ? stat(target.c_str(), &st) : lstat(target.c_str(), &st)) == 0 &&
       S_ISREG(st.st_mode)) {
     if (::geteuid() == 0) (void)::fchown(fd, st.st_uid, st.st_gid);
@@ -236,7 +236,7 @@ Status OpenDirectoryAt(int dirFd, const char* path, bool followLink, int& fd) {
   if (fd >= 0) return {};
   const IoError error = LastError();
   if (error.missing()) return error;
-  struct stat st{};
+  struct stat st {};
   if (::fstatat(dirFd, path, &st, AT_SYMLINK_NOFOLLOW) == 0) {
     if (S_ISLNK(st.st_mode)) return IoError{followLink ? ENOTDIR : ELOOP};
     if (!S_ISDIR(st.st_mode)) return IoError{ENOTDIR};
@@ -250,7 +250,7 @@ Status RenameAt(int fromDir, const std::string& from, int toDir, const std::stri
 }
 
 Status RemoveTreeAt(int dirFd, const std::string& name) {
-  struct stat st{};
+  struct stat st {};
   if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
     const IoError error = LastError();
     return error.missing() ? Status{} : Status{error};
@@ -320,7 +320,7 @@ Result<std::vector<DirEntry>> DirectoryHandle::List() const {
     DirEntry entry;
     entry.name = e->d_name;
     if (entry.name == "." || entry.name == "..") continue;
-    struct stat st{};
+    struct stat st {};
     if (::fstatat(fd_, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
       entry.isSymlink = S_ISLNK(st.st_mode);
       entry.isDirectory = S_ISDIR(st.st_mode);
@@ -347,7 +347,7 @@ Result<std::string> DirectoryHandle::MakeTemporaryDirectory(const std::string& p
 }
 
 Result<unsigned> DirectoryHandle::Mode() const {
-  struct stat st{};
+  struct stat st {};
   if (::fstat(fd_, &st) != 0) return LastError();
   return static_cast<unsigned>(st.st_mode & 07777);
 }
@@ -358,7 +358,7 @@ Status DirectoryHandle::Sync() { return StatusOf(::fsync(fd_)); }
 
 Status DirectoryHandle::CreateFile(const std::string& name, OutputFile& file) {
   if (fd_ < 0) return IoError{EBADF};
-  struct stat st{};
+  struct stat st {};
   if (::fstatat(fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(st.st_mode)) {
     // What cannot be removed makes the exclusive create below fail with EEXIST.
     (void)::unlinkat(fd_, name.c_str(), 0);
@@ -377,7 +377,7 @@ Status DirectoryHandle::MoveTo(const std::string& name, const DirectoryHandle& t
   Status moved = RenameAt(fd_, name, to.fd_, newName, RENAME_NOREPLACE);
   if (moved || (moved.error().code != EINVAL && moved.error().code != ENOSYS)) return moved;
   // A file system without the flag: test first (the directories are ours).
-  struct stat st{};
+  struct stat st {};
   if (::fstatat(to.fd_, newName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return IoError{EEXIST};
   return StatusOf(::renameat(fd_, name.c_str(), to.fd_, newName.c_str()));
 }

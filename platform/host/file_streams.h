@@ -18,10 +18,10 @@ namespace platform {
 struct FileInfo {
   bool isRegular = false;
   bool isDirectory = false;
-  bool isSymlink = false;      // the path itself is a link (not followed for this flag)
-  std::uint64_t size = 0;      // of what the path names (links followed)
+  bool isSymlink = false;  // the path itself is a link (not followed for this flag)
+  std::uint64_t size = 0;  // of what the path names (links followed)
   std::uint64_t device = 0, inode = 0;
-  bool readOnly = false;       // a file this process may not write (no write bit, or no access)
+  bool readOnly = false;  // a file this process may not write (no write bit, or no access)
 };
 
 // What path names, links followed; isSymlink tells whether path itself is one.
@@ -83,7 +83,7 @@ class OutputFile {
  private:
   void Discard();
   int fd_ = -1;
-  std::string tempPath_, targetPath_;  // set by CreateReplacing until Commit
+  std::string tempPath_, targetPath_;       // set by CreateReplacing until Commit
   std::optional<SignalsHeld> signalsHeld_;  // while a temporary file stands
 };
 

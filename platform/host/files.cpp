@@ -11,8 +11,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <chrono>
+#include <climits>
 #include <cstdlib>
 #include <thread>
 
@@ -28,7 +28,7 @@ namespace {
 std::optional<std::string> gProgramDirectory;
 
 bool Exists(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   return lstat(path.c_str(), &st) == 0;
 }
 
@@ -75,7 +75,7 @@ Result<std::string> ReadFile(const std::string& path) {
   if (!found) return found.error();
   int fd = ::open(found->c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return LastError();
-  struct stat st{};
+  struct stat st {};
   if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
     ::close(fd);
     return IoError{EISDIR};
@@ -98,7 +98,7 @@ Result<std::string> ReadFile(const std::string& path) {
 }
 
 bool IsSocketDescriptor(int fd) {
-  struct stat st{};
+  struct stat st {};
   return fd >= 0 && ::fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
 }
 
@@ -153,7 +153,7 @@ Status AppendToFile(const std::string& path, std::string_view data, const LockWa
     ::close(fd);
     throw;
   }
-  struct stat st{};
+  struct stat st {};
   const bool canUndo = locked && fstat(fd, &st) == 0;
   Status written = WriteAll(fd, data);
   if (!written && canUndo) {
@@ -190,7 +190,7 @@ int OpenLockFile(const std::string& lockPath) {
         return -1;
       }
     }
-    struct stat st{};
+    struct stat st {};
     if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
       if (created) internal::GiveToDirectoryOwner(fd, lockPath);
       return fd;
@@ -209,7 +209,8 @@ int OpenLockFile(const std::string& lockPath) {
 // True when fd is still the file named lockPath (not unlinked or replaced
 // while this process waited for it).
 bool StillNamed(int fd, const std::string& lockPath) {
-  struct stat held{}, named{};
+  struct stat held {
+  }, named{};
   return fstat(fd, &held) == 0 && lstat(lockPath.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
          held.st_ino == named.st_ino;
 }
@@ -255,7 +256,7 @@ Result<std::vector<DirEntry>> ListDirectory(const std::string& path) {
     if (name == "." || name == "..") continue;
     DirEntry entry;
     entry.name = name;
-    struct stat st{};
+    struct stat st {};
     std::string full = JoinPath(path.empty() ? "." : path, name);
     if (lstat(full.c_str(), &st) == 0) {
       entry.isSymlink = S_ISLNK(st.st_mode);

@@ -65,16 +65,15 @@ class Link : public Waitable, public Flushable {
 struct LinkDescription {
   enum class Kind { Stdio, Descriptor, Device };
   Kind kind = Kind::Stdio;
-  int fd = -1;        // Descriptor: the inherited descriptor number
-  std::string path;   // Device: the serial device
+  int fd = -1;       // Descriptor: the inherited descriptor number
+  std::string path;  // Device: the serial device
   bool telnet = false;
   bool utf8 = false;
 };
 
 // Parses a description (see OpenLink). Keywords and flags are case-insensitive,
 // a device path is taken as written. nullopt with a message in error when bad.
-std::optional<LinkDescription> ParseLinkDescription(std::string_view description,
-                                                    std::string* error);
+std::optional<LinkDescription> ParseLinkDescription(std::string_view description, std::string* error);
 
 // Opens the link a description names:
 //   "stdio"           the caller is on standard input and output
@@ -92,14 +91,27 @@ std::string LinkDescriptionForComPort(int comPort);
 // virtual time), recorded transmitted bytes, a carrier the test controls.
 class MemoryLink final : public Link {
  public:
-  bool Activate() override { ++activations; active = true; return driverPresent; }
-  void Deactivate() override { ++deactivations; active = false; }
+  bool Activate() override {
+    ++activations;
+    active = true;
+    return driverPresent;
+  }
+  void Deactivate() override {
+    ++deactivations;
+    active = false;
+  }
   bool Carrier() override;
   bool CharWaiting() override;
   int Receive() override;
-  void Send(std::uint8_t byte) override { pending_.push_back(static_cast<char>(byte)); ++sendCalls; }
+  void Send(std::uint8_t byte) override {
+    pending_.push_back(static_cast<char>(byte));
+    ++sendCalls;
+  }
   void FlushOutput() override;
-  void Drain() override { FlushOutput(); ++drains; }
+  void Drain() override {
+    FlushOutput();
+    ++drains;
+  }
   void SetDtr(bool on) override;
   std::optional<std::uint64_t> NextDueUs() const override;
 
@@ -118,7 +130,10 @@ class MemoryLink final : public Link {
   std::string sent;  // everything flushed so far
 
  private:
-  struct Timed { char byte; std::uint64_t atUs; };
+  struct Timed {
+    char byte;
+    std::uint64_t atUs;
+  };
   std::deque<Timed> input_;
   std::string pending_;
   std::optional<std::uint64_t> carrierDropsAtUs_;

@@ -17,9 +17,7 @@ bool WeAgree(std::uint8_t option) {
 
 // Options the peer may perform. A peer that offers to echo is refused: our
 // output would come back as input.
-bool PeerMay(std::uint8_t option) {
-  return option == kOptSuppressGoAhead || option == kOptBinary;
-}
+bool PeerMay(std::uint8_t option) { return option == kOptSuppressGoAhead || option == kOptBinary; }
 
 // Bytes that a UTF-8 caller must be sent as glyphs: everything from 0x80 up,
 // DEL (the house glyph), and the control range except what a terminal acts
@@ -28,15 +26,22 @@ bool ShownAsGlyph(std::uint8_t b) {
   if (b >= 0x80 || b == 0x7F) return true;
   if (b >= 0x20) return false;
   switch (b) {
-    case 0: case 7: case 8: case 9: case 10: case 11: case 12: case 13: case 27: return false;
+    case 0:
+    case 7:
+    case 8:
+    case 9:
+    case 10:
+    case 11:
+    case 12:
+    case 13:
+    case 27: return false;
     default: return true;
   }
 }
 
 }  // namespace
 
-LinkCodec::LinkCodec(bool telnet, bool utf8)
-    : telnet_(telnet), utf8_(utf8), transforms_(telnet || utf8) {
+LinkCodec::LinkCodec(bool telnet, bool utf8) : telnet_(telnet), utf8_(utf8), transforms_(telnet || utf8) {
   for (int b = 0; b < 256; ++b) {
     Encoded& e = encoded_[b];
     std::string out;
@@ -110,8 +115,7 @@ void LinkCodec::Negotiate(std::uint8_t command, std::uint8_t option, std::string
       if (him_[option] == Option::Yes) AppendCommand(replies, kDont, option);
       him_[option] = Option::No;
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -126,8 +130,7 @@ void LinkCodec::Deliver(std::uint8_t byte, std::vector<std::uint8_t>& input) {
   if (std::optional<std::uint8_t> b = common::UnicodeToCp437(*codePoint)) input.push_back(*b);
 }
 
-void LinkCodec::Decode(std::span<const std::uint8_t> wire, std::vector<std::uint8_t>& input,
-                       std::string& replies) {
+void LinkCodec::Decode(std::span<const std::uint8_t> wire, std::vector<std::uint8_t>& input, std::string& replies) {
   if (!telnet_) {
     for (std::uint8_t b : wire) Deliver(b, input);
     return;

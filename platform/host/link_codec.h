@@ -13,14 +13,14 @@
 namespace platform {
 
 namespace telnet {
-inline constexpr std::uint8_t kSe = 240;    // end of subnegotiation
+inline constexpr std::uint8_t kSe = 240;  // end of subnegotiation
 inline constexpr std::uint8_t kNop = 241;
-inline constexpr std::uint8_t kSb = 250;    // start of subnegotiation
+inline constexpr std::uint8_t kSb = 250;  // start of subnegotiation
 inline constexpr std::uint8_t kWill = 251;
 inline constexpr std::uint8_t kWont = 252;
 inline constexpr std::uint8_t kDo = 253;
 inline constexpr std::uint8_t kDont = 254;
-inline constexpr std::uint8_t kIac = 255;   // "interpret as command"
+inline constexpr std::uint8_t kIac = 255;  // "interpret as command"
 
 inline constexpr std::uint8_t kOptBinary = 0;
 inline constexpr std::uint8_t kOptEcho = 1;
@@ -51,8 +51,7 @@ class LinkCodec {
 
   // Decodes received wire bytes: what the caller typed goes to input (as code
   // page 437), answers to the peer's telnet negotiation go to replies.
-  void Decode(std::span<const std::uint8_t> wire, std::vector<std::uint8_t>& input,
-              std::string& replies);
+  void Decode(std::span<const std::uint8_t> wire, std::vector<std::uint8_t>& input, std::string& replies);
 
  private:
   struct Encoded {
@@ -72,7 +71,7 @@ class LinkCodec {
 
   State state_ = State::Data;
   std::uint8_t command_ = 0;
-  bool skipAfterCr_ = false;  // CR NUL and CR LF arrive as one CR
+  bool skipAfterCr_ = false;       // CR NUL and CR LF arrive as one CR
   std::array<Option, 256> us_{};   // options we perform (WILL/WONT)
   std::array<Option, 256> him_{};  // options the peer performs (DO/DONT)
   common::Utf8Decoder utf8Decoder_;

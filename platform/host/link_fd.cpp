@@ -30,7 +30,7 @@ namespace {
 // instead of the process dying before the door can end the session.
 std::atomic<unsigned> gHangUpSignals{0};
 int gHangUpWatchers = 0;
-struct sigaction gPreviousHangUpAction{};
+struct sigaction gPreviousHangUpAction {};
 
 // The door's own hang-up handling hears of it too: a board's SIGHUP ends the
 // door even while the pseudo-terminal stays open.
@@ -41,7 +41,7 @@ extern "C" void OnHangUpSignal(int) {
 
 void WatchHangUpSignal() {
   if (gHangUpWatchers++ > 0) return;
-  struct sigaction sa{};
+  struct sigaction sa {};
   sa.sa_handler = OnHangUpSignal;
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = 0;  // no SA_RESTART: a blocking poll returns and the door looks
@@ -86,10 +86,10 @@ ssize_t WriteWithoutSigpipe(int fd, const char* data, std::size_t length) {
 
 bool SameObject(int a, int b) {
   if (a == b) return true;
-  struct stat sa{}, sb{};
+  struct stat sa {
+  }, sb{};
   if (fstat(a, &sa) != 0 || fstat(b, &sb) != 0) return false;
-  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino &&
-         (S_ISSOCK(sa.st_mode) || S_ISCHR(sa.st_mode));
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino && (S_ISSOCK(sa.st_mode) || S_ISCHR(sa.st_mode));
 }
 
 // A drain that sees no byte leave for this long gives up.
@@ -99,8 +99,7 @@ constexpr std::size_t kReadChunkBytes = 4096;
 
 }  // namespace
 
-FdLink::FdLink(const Setup& setup)
-    : name_(setup.name), ownsFds_(setup.ownsFds), codec_(setup.telnet, setup.utf8) {
+FdLink::FdLink(const Setup& setup) : name_(setup.name), ownsFds_(setup.ownsFds), codec_(setup.telnet, setup.utf8) {
   pending_.reserve(kOutputBufferBytes + 16);
 }
 
@@ -138,7 +137,7 @@ std::unique_ptr<FdLink> FdLink::Create(const Setup& setup, std::string* error) {
 bool FdLink::OpenEnd(End& end, int fd, bool forReading, bool forWriting, std::string* error) {
   end.fd = fd;
   if (ownsFds_) end.ownFd = &end == &inEnd_;  // opened once, closed once
-  struct stat st{};
+  struct stat st {};
   if (fstat(fd, &st) != 0) {
     *error = name_ + ": descriptor " + std::to_string(fd) + " is not open";
     return false;
@@ -199,8 +198,7 @@ void FdLink::TakeEnd(End& end) {
     // Ctrl-C, no flow control, no output translation. The line settings
     // (speed, parity, modem control) stay as the board set them.
     termios raw = end.savedModes;
-    raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
-                                          ICRNL | IXON | IXOFF);
+    raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);
     raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
     raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
     raw.c_cc[VMIN] = 1;
@@ -289,19 +287,16 @@ void FdLink::RefreshCarrier() {
 }
 
 bool FdLink::UsesTerminalOf(int fd) const {
-  struct stat other{};
+  struct stat other {};
   if (fstat(fd, &other) != 0 || !S_ISCHR(other.st_mode)) return false;
   for (const End* end : {&inEnd_, &OutEnd()}) {
-    struct stat own{};
-    if (end->kind == Kind::Terminal && fstat(end->fd, &own) == 0 && own.st_rdev == other.st_rdev)
-      return true;
+    struct stat own {};
+    if (end->kind == Kind::Terminal && fstat(end->fd, &own) == 0 && own.st_rdev == other.st_rdev) return true;
   }
   return false;
 }
 
-int FdLink::WaitFd() const {
-  return active_ && carrier_ && !stopped_ ? inEnd_.fd : -1;
-}
+int FdLink::WaitFd() const { return active_ && carrier_ && !stopped_ ? inEnd_.fd : -1; }
 
 void FdLink::ReadAvailable() {
   if (!active_ || !carrier_ || stopped_) return;
@@ -313,8 +308,7 @@ void FdLink::ReadAvailable() {
   ssize_t n = inEnd_.kind == Kind::Socket ? ::recv(inEnd_.fd, chunk, sizeof chunk, MSG_DONTWAIT)
                                           : ::read(inEnd_.fd, chunk, sizeof chunk);
   if (n > 0) {
-    codec_.Decode(std::span<const std::uint8_t>(chunk, static_cast<std::size_t>(n)), input_,
-                  replies_);
+    codec_.Decode(std::span<const std::uint8_t>(chunk, static_cast<std::size_t>(n)), input_, replies_);
     if (!replies_.empty()) {
       // Negotiation answers leave at once, after what the door sent before.
       pending_ += replies_;
@@ -365,9 +359,7 @@ FdLink::WriteWait FdLink::WaitWritable(const End& end) {
   const Steady::time_point deadline = Steady::now() + std::chrono::milliseconds(kWriteStallMs);
   std::vector<Waitable*> sources;
   if (writeWaitWatch_.sources) sources = writeWaitWatch_.sources();
-  const auto hangUpEvents = [](const End& e) {
-    return static_cast<short>(e.kind == Kind::Socket ? POLLRDHUP : 0);
-  };
+  const auto hangUpEvents = [](const End& e) { return static_cast<short>(e.kind == Kind::Socket ? POLLRDHUP : 0); };
   std::vector<pollfd> fds;
   for (;;) {
     fds.clear();

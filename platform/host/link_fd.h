@@ -67,12 +67,12 @@ class FdLink final : public Link {
   // How a descriptor is read and written.
   enum class Kind { Socket, Terminal, Stream };
   struct End {
-    int fd = -1;              // the descriptor used for I/O
+    int fd = -1;  // the descriptor used for I/O
     Kind kind = Kind::Stream;
-    bool ownFd = false;       // fd is ours to close (a reopened or opened device)
+    bool ownFd = false;                // fd is ours to close (a reopened or opened device)
     bool nonBlockWhileActive = false;  // no descriptor of our own: O_NONBLOCK set while active
     int savedFlags = 0;
-    bool rawMode = false;              // terminal put into raw mode by Activate
+    bool rawMode = false;  // terminal put into raw mode by Activate
     termios savedModes{};
   };
 
@@ -103,12 +103,12 @@ class FdLink final : public Link {
   bool active_ = false;
   bool greeted_ = false;
   bool carrier_ = true;
-  bool stopped_ = false;  // hung up by lowering DTR: not used again
+  bool stopped_ = false;        // hung up by lowering DTR: not used again
   bool outputGivenUp_ = false;  // the watch gave up a send: output that would wait is dropped
   WriteWaitWatch writeWaitWatch_;
   unsigned hangUpSignalsSeen_ = 0;
 
-  std::string pending_;  // wire bytes waiting to be written
+  std::string pending_;              // wire bytes waiting to be written
   std::vector<std::uint8_t> input_;  // received bytes, decoded, from inputHead_ on
   std::size_t inputHead_ = 0;
   std::string replies_;

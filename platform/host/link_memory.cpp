@@ -9,9 +9,7 @@ bool MemoryLink::Carrier() {
   return carrier;
 }
 
-bool MemoryLink::CharWaiting() {
-  return !input_.empty() && input_.front().atUs <= GetClock().MonotonicUs();
-}
+bool MemoryLink::CharWaiting() { return !input_.empty() && input_.front().atUs <= GetClock().MonotonicUs(); }
 
 int MemoryLink::Receive() {
   if (!CharWaiting()) return -1;

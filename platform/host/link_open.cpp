@@ -56,8 +56,7 @@ bool ParseWhere(std::string_view where, LinkDescription& d, std::string* error) 
     path = Trim(where.substr(4));
     if (path.empty()) return Fail(error, "Link \"" + std::string(where) + "\": tty: needs a device path");
   } else if (!where.starts_with("/")) {
-    return Fail(error, "Unknown link \"" + std::string(where) +
-                           "\" (use stdio, fd:N, tty:PATH or a device path)");
+    return Fail(error, "Unknown link \"" + std::string(where) + "\" (use stdio, fd:N, tty:PATH or a device path)");
   }
   d.kind = LinkDescription::Kind::Device;
   d.path = std::string(path);
@@ -66,8 +65,7 @@ bool ParseWhere(std::string_view where, LinkDescription& d, std::string* error) 
 
 }  // namespace
 
-std::optional<LinkDescription> ParseLinkDescription(std::string_view description,
-                                                    std::string* error) {
+std::optional<LinkDescription> ParseLinkDescription(std::string_view description, std::string* error) {
   LinkDescription d;
   std::string_view rest = description;
   std::size_t comma = rest.find(',');
@@ -86,8 +84,7 @@ std::optional<LinkDescription> ParseLinkDescription(std::string_view description
     } else if (flag == "utf8" || flag == "utf-8") {
       d.utf8 = true;
     } else {
-      Fail(error, "Unknown link flag \"" + flag + "\" in \"" + std::string(description) +
-                      "\" (flags: telnet, utf8)");
+      Fail(error, "Unknown link flag \"" + flag + "\" in \"" + std::string(description) + "\" (flags: telnet, utf8)");
       return std::nullopt;
     }
   }

@@ -170,7 +170,7 @@ std::unique_ptr<LocalListener> LocalListener::Listen(const std::string& path, st
   if (fd < 0) return fail(std::strerror(errno));
   if (::bind(fd, a.get(), Address::size()) != 0) {
     const int err = errno;
-    struct stat st{};
+    struct stat st {};
     if (err != EADDRINUSE || ::lstat(path.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode)) {
       ::close(fd);
       return fail(std::strerror(err));
@@ -190,7 +190,7 @@ std::unique_ptr<LocalListener> LocalListener::Listen(const std::string& path, st
       return fail(std::strerror(again));
     }
   }
-  struct stat st{};
+  struct stat st {};
   if (::listen(fd, 16) != 0 || ::stat(path.c_str(), &st) != 0) {
     const int err = errno;
     ::unlink(path.c_str());
@@ -216,7 +216,7 @@ std::unique_ptr<SocketLink> LocalListener::Accept() {
 void LocalListener::Close() {
   if (fd_ < 0) return;
   // Only our own socket file: after a replacement the path names another listener.
-  struct stat st{};
+  struct stat st {};
   if (::lstat(path_.c_str(), &st) == 0 && st.st_dev == device_ && st.st_ino == inode_) ::unlink(path_.c_str());
   ::close(fd_);
   fd_ = -1;

@@ -41,8 +41,7 @@ using File = std::unique_ptr<std::FILE, FileCloser>;
 
 bool WriteIndexedPng(const std::string& path, const IndexedImage& image) {
   const std::size_t pixels = std::size_t(std::max(image.width, 0)) * std::size_t(std::max(image.height, 0));
-  if (pixels == 0 || image.indices.size() < pixels || image.palette.empty() || image.palette.size() > 256)
-    return false;
+  if (pixels == 0 || image.indices.size() < pixels || image.palette.empty() || image.palette.size() > 256) return false;
   for (std::size_t i = 0; i < pixels; ++i)
     if (image.indices[i] >= image.palette.size()) return false;
   File file(std::fopen(path.c_str(), "wb"));
@@ -101,8 +100,7 @@ std::optional<IndexedImage> ReadIndexedPng(const std::string& path) {
   image.width = static_cast<int>(png_get_image_width(png, info));
   image.height = static_cast<int>(png_get_image_height(png, info));
   png_bytepp rows = png_get_rows(png, info);
-  for (int y = 0; y < image.height; ++y)
-    image.indices.insert(image.indices.end(), rows[y], rows[y] + image.width);
+  for (int y = 0; y < image.height; ++y) image.indices.insert(image.indices.end(), rows[y], rows[y] + image.width);
   for (int i = 0; i < entries; ++i)
     image.palette.push_back((std::uint32_t{palette[i].red} << 16) | (std::uint32_t{palette[i].green} << 8) |
                             palette[i].blue);

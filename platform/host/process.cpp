@@ -41,7 +41,7 @@ void FatalSignal(int sig, siginfo_t* info, void*) {
 }
 
 void InstallSignalHandlers() {
-  struct sigaction sa{};
+  struct sigaction sa {};
   sa.sa_sigaction = FatalSignal;
   sa.sa_flags = SA_SIGINFO | SA_RESETHAND;
   sigemptyset(&sa.sa_mask);

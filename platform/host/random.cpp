@@ -9,8 +9,8 @@ void Random::Randomize() {
   TimeOfDay t = GetClock().Now();
   // The packed time of day, as DOS returned it in CX:DX, plus the monotonic
   // microseconds so two seeds within one hundredth still differ on a real clock.
-  std::uint32_t packed = (std::uint32_t{t.hour} << 24) | (std::uint32_t{t.minute} << 16) |
-                         (std::uint32_t{t.second} << 8) | t.hundredths;
+  std::uint32_t packed =
+      (std::uint32_t{t.hour} << 24) | (std::uint32_t{t.minute} << 16) | (std::uint32_t{t.second} << 8) | t.hundredths;
   Clock& clock = GetClock();
   state_ = clock.IsVirtual() ? packed : packed ^ static_cast<std::uint32_t>(clock.MonotonicUs());
 }

@@ -22,10 +22,10 @@ static_assert(sizeof(sigset_t) <= sizeof(unsigned long long[16]), "sigset_t does
 
 void InstallHangupSignals() {
   for (int sig : {SIGHUP, SIGTERM}) {
-    struct sigaction previous{};
+    struct sigaction previous {};
     ::sigaction(sig, nullptr, &previous);
     if (!(previous.sa_flags & SA_SIGINFO) && previous.sa_handler == SIG_IGN) continue;
-    struct sigaction sa{};
+    struct sigaction sa {};
     sa.sa_handler = OnHangup;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = 0;  // no SA_RESTART: a wait in progress returns at once

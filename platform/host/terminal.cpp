@@ -24,9 +24,9 @@
 
 #include "common/cp437.h"
 #include "platform/host/clock.h"
-#include "platform/pc/keyboard.h"
 #include "platform/host/process.h"
 #include "platform/host/terminal_keys.h"
+#include "platform/pc/keyboard.h"
 #include "platform/pc/textscreen.h"
 
 // Last: term.h defines names such as "lines" and "columns" as macros over the terminfo table.
@@ -95,7 +95,7 @@ void OnTerminatingSignal(int sig, siginfo_t* info, void* context) {
     return;
   }
   // Default action: reinstall it and deliver the signal again.
-  struct sigaction dfl{};
+  struct sigaction dfl {};
   dfl.sa_handler = SIG_DFL;
   sigemptyset(&dfl.sa_mask);
   ::sigaction(sig, &dfl, nullptr);
@@ -126,27 +126,67 @@ bool LocaleIsUtf8() {
 chtype FallbackGlyph(std::uint8_t ch) {
   if (ch >= 0x20 && ch < 0x7F) return ch;
   switch (ch) {
-    case 0xB3: case 0xBA: return ACS_VLINE;
-    case 0xC4: case 0xCD: return ACS_HLINE;
-    case 0xDA: case 0xC9: case 0xD5: case 0xD6: return ACS_ULCORNER;
-    case 0xBF: case 0xBB: case 0xB8: case 0xB7: return ACS_URCORNER;
-    case 0xC0: case 0xC8: case 0xD4: case 0xD3: return ACS_LLCORNER;
-    case 0xD9: case 0xBC: case 0xBE: case 0xBD: return ACS_LRCORNER;
-    case 0xC3: case 0xCC: case 0xC6: case 0xC7: return ACS_LTEE;
-    case 0xB4: case 0xB9: case 0xB5: case 0xB6: return ACS_RTEE;
-    case 0xC2: case 0xCB: case 0xD1: case 0xD2: return ACS_TTEE;
-    case 0xC1: case 0xCA: case 0xCF: case 0xD0: return ACS_BTEE;
-    case 0xC5: case 0xCE: case 0xD7: case 0xD8: return ACS_PLUS;
-    case 0xB0: case 0xB1: case 0xB2: return ACS_CKBOARD;
-    case 0xDB: case 0xDC: case 0xDD: case 0xDE: case 0xDF: return ACS_BLOCK;
-    case 0xFE: case 0xF9: case 0xFA: return ACS_BULLET;
+    case 0xB3:
+    case 0xBA: return ACS_VLINE;
+    case 0xC4:
+    case 0xCD: return ACS_HLINE;
+    case 0xDA:
+    case 0xC9:
+    case 0xD5:
+    case 0xD6: return ACS_ULCORNER;
+    case 0xBF:
+    case 0xBB:
+    case 0xB8:
+    case 0xB7: return ACS_URCORNER;
+    case 0xC0:
+    case 0xC8:
+    case 0xD4:
+    case 0xD3: return ACS_LLCORNER;
+    case 0xD9:
+    case 0xBC:
+    case 0xBE:
+    case 0xBD: return ACS_LRCORNER;
+    case 0xC3:
+    case 0xCC:
+    case 0xC6:
+    case 0xC7: return ACS_LTEE;
+    case 0xB4:
+    case 0xB9:
+    case 0xB5:
+    case 0xB6: return ACS_RTEE;
+    case 0xC2:
+    case 0xCB:
+    case 0xD1:
+    case 0xD2: return ACS_TTEE;
+    case 0xC1:
+    case 0xCA:
+    case 0xCF:
+    case 0xD0: return ACS_BTEE;
+    case 0xC5:
+    case 0xCE:
+    case 0xD7:
+    case 0xD8: return ACS_PLUS;
+    case 0xB0:
+    case 0xB1:
+    case 0xB2: return ACS_CKBOARD;
+    case 0xDB:
+    case 0xDC:
+    case 0xDD:
+    case 0xDE:
+    case 0xDF: return ACS_BLOCK;
+    case 0xFE:
+    case 0xF9:
+    case 0xFA: return ACS_BULLET;
     case 0x10: return '>';
     case 0x11: return '<';
-    case 0x18: case 0x1E: return ACS_UARROW;
-    case 0x19: case 0x1F: return ACS_DARROW;
+    case 0x18:
+    case 0x1E: return ACS_UARROW;
+    case 0x19:
+    case 0x1F: return ACS_DARROW;
     case 0x1A: return ACS_RARROW;
     case 0x1B: return ACS_LARROW;
-    case 0x00: case 0xFF: return ' ';
+    case 0x00:
+    case 0xFF: return ' ';
     default: return '?';
   }
 }
@@ -180,9 +220,7 @@ void TerminalPresenter::DrawCell(int y, int x, Cell cell) {
   attr_t attrs = A_NORMAL;
   short pair = 0;
   switch (colours_) {
-    case ColourMode::kSixteen:
-      pair = static_cast<short>(1 + bg * 16 + fg);
-      break;
+    case ColourMode::kSixteen: pair = static_cast<short>(1 + bg * 16 + fg); break;
     case ColourMode::kEight:
       // Pair 0 is white on black (assume_default_colors), so (fg ^ 7) puts it there.
       pair = static_cast<short>(bg * 8 + ((fg & 7) ^ 7));
@@ -207,8 +245,8 @@ void TerminalPresenter::DrawCell(int y, int x, Cell cell) {
 
 void TerminalPresenter::DrawNote(const TextScreen& screen) {
   char note[160];
-  std::snprintf(note, sizeof note, " Terminal is %dx%d: make it at least %dx%d to see the whole screen ", COLS,
-                LINES, screen.columns(), screen.rows());
+  std::snprintf(note, sizeof note, " Terminal is %dx%d: make it at least %dx%d to see the whole screen ", COLS, LINES,
+                screen.columns(), screen.rows());
   const int y = LINES - 1;
   wmove(stdscr, y, 0);
   wclrtoeol(stdscr);
@@ -222,8 +260,7 @@ void TerminalPresenter::Present(const TextScreen& screen) {
   if (gResizePending) {
     gResizePending = 0;
     winsize ws{};
-    if (::ioctl(gRestore.fd, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0)
-      resizeterm(ws.ws_row, ws.ws_col);
+    if (::ioctl(gRestore.fd, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) resizeterm(ws.ws_row, ws.ws_col);
     forceAll_ = true;
   }
   bool beep = screen.beeps() != beepsSeen_;
@@ -282,8 +319,7 @@ void TerminalPresenter::Present(const TextScreen& screen) {
 
 class TerminalKeys final : public KeySource {
  public:
-  TerminalKeys(int fd, bool utf8, TerminalPresenter* presenter)
-      : fd_(fd), decoder_(utf8), presenter_(presenter) {}
+  TerminalKeys(int fd, bool utf8, TerminalPresenter* presenter) : fd_(fd), decoder_(utf8), presenter_(presenter) {}
 
   void Poll(std::deque<BiosKey>& out) override;
   bool HasInput() override;
@@ -353,7 +389,7 @@ struct Terminal {
   TerminalOptions options;
   std::unique_ptr<TerminalPresenter> presenter;
   std::unique_ptr<TerminalKeys> keys;
-  struct sigaction savedWinch{};
+  struct sigaction savedWinch {};
 };
 Terminal* gTerminal = nullptr;
 
@@ -369,12 +405,12 @@ void AppendCapability(const char* name) {
 
 void InstallSignalHandlers() {
   gSavedActions.clear();
-  struct sigaction ours{};
+  struct sigaction ours {};
   ours.sa_sigaction = OnTerminatingSignal;
   ours.sa_flags = SA_SIGINFO;
   sigemptyset(&ours.sa_mask);
   for (int sig : kSoftSignals) {
-    struct sigaction previous{};
+    struct sigaction previous {};
     ::sigaction(sig, nullptr, &previous);
     // An ignored signal stays ignored; a program with its own handler ends in order by itself.
     bool isDefault = !(previous.sa_flags & SA_SIGINFO) && previous.sa_handler == SIG_DFL;
@@ -383,7 +419,7 @@ void InstallSignalHandlers() {
     ::sigaction(sig, &ours, nullptr);
   }
   for (int sig : kFatalSignals) {
-    struct sigaction previous{};
+    struct sigaction previous {};
     ::sigaction(sig, nullptr, &previous);
     gSavedActions.push_back({sig, previous});
     struct sigaction fatal = ours;
@@ -515,7 +551,7 @@ bool AttachLocalTerminal(const TerminalOptions& options) {
   }
   gRestore.active = 1;
 
-  struct sigaction winch{};
+  struct sigaction winch {};
   winch.sa_handler = OnWindowChange;
   sigemptyset(&winch.sa_mask);
   ::sigaction(SIGWINCH, &winch, &t->savedWinch);
@@ -581,7 +617,8 @@ int RunOnTerminal(const std::string& program, const std::vector<std::string>& ar
   std::fflush(t.file);
 
   // Like system(): the child takes the keyboard signals, the parent ignores them while it waits.
-  struct sigaction ignore{}, oldInt{}, oldQuit{};
+  struct sigaction ignore {
+  }, oldInt{}, oldQuit{};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   ::sigaction(SIGINT, &ignore, &oldInt);
@@ -599,7 +636,7 @@ int RunOnTerminal(const std::string& program, const std::vector<std::string>& ar
   pid_t pid = ::fork();
   if (pid == 0) {
     for (int sig : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGWINCH, SIGTSTP, SIGTTIN, SIGTTOU, SIGPIPE, SIGCHLD}) {
-      struct sigaction dfl{};
+      struct sigaction dfl {};
       dfl.sa_handler = SIG_DFL;
       sigemptyset(&dfl.sa_mask);
       ::sigaction(sig, &dfl, nullptr);

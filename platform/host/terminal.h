@@ -36,10 +36,9 @@
 //
 //   int platform::RunOnTerminal(const std::string& program, const std::vector<std::string>& args);
 //
-// runs a child program (a shell) on the terminal in its normal mode, with the terminal as its standard input and output and the
-// current directory, waits for it, takes the terminal back and redraws.
-// Returns its exit status (128 + signal number when a signal ended it), or
-// -1 when no terminal is attached or it could not be started.
+// runs a child program (a shell) on the terminal in its normal mode, with the terminal as its standard input and output
+// and the current directory, waits for it, takes the terminal back and redraws. Returns its exit status (128 + signal
+// number when a signal ended it), or -1 when no terminal is attached or it could not be started.
 #pragma once
 
 #include <functional>

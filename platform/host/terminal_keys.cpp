@@ -197,7 +197,10 @@ void TerminalKeyDecoder::FinishSs3(std::uint8_t final, std::deque<BiosKey>& out)
     return;
   }
   switch (final) {
-    case 'P': case 'Q': case 'R': case 'S': Emit(0, FunctionKey(final - 'P' + 1, mods), out); return;
+    case 'P':
+    case 'Q':
+    case 'R':
+    case 'S': Emit(0, FunctionKey(final - 'P' + 1, mods), out); return;
     case 'M': Emit(13, 0, out); return;  // keypad Enter in application mode
     default: break;
   }
@@ -222,28 +225,45 @@ void TerminalKeyDecoder::FinishCsi(std::deque<BiosKey>& out) {
   switch (final) {
     case 'G': return;  // keypad 5 without Num Lock
     case 'Z': Emit(0, scan::kShiftTab, out); return;
-    case 'P': case 'Q': case 'R': case 'S': Emit(0, FunctionKey(final - 'P' + 1, mods), out); return;
+    case 'P':
+    case 'Q':
+    case 'R':
+    case 'S': Emit(0, FunctionKey(final - 'P' + 1, mods), out); return;
     // rxvt: Shift with the arrows as lower-case finals.
     case 'a': Emit(0, scan::kUp, out); return;
     case 'b': Emit(0, scan::kDown, out); return;
     case 'c': Emit(0, scan::kRight, out); return;
     case 'd': Emit(0, scan::kLeft, out); return;
-    case '~': case '^': case '$': case '@': break;
+    case '~':
+    case '^':
+    case '$':
+    case '@': break;
     default: return;
   }
   if (params.empty()) return;
   if (final == '^') mods |= kCtrl;   // rxvt: Ctrl forms end in ^
   if (final == '$') mods |= kShift;  // rxvt: Shift forms end in $
   switch (params[0]) {
-    case 1: case 7: Emit(0, WithModifiers(kHomeKey, mods), out); return;
+    case 1:
+    case 7: Emit(0, WithModifiers(kHomeKey, mods), out); return;
     case 2: Emit(0, WithModifiers(kInsKey, mods), out); return;
     case 3: Emit(0, WithModifiers(kDelKey, mods), out); return;
-    case 4: case 8: Emit(0, WithModifiers(kEndKey, mods), out); return;
+    case 4:
+    case 8: Emit(0, WithModifiers(kEndKey, mods), out); return;
     case 5: Emit(0, WithModifiers(kPgUpKey, mods), out); return;
     case 6: Emit(0, WithModifiers(kPgDnKey, mods), out); return;
-    case 11: case 12: case 13: case 14: case 15: Emit(0, FunctionKey(params[0] - 10, mods), out); return;
-    case 17: case 18: case 19: case 20: case 21: Emit(0, FunctionKey(params[0] - 11, mods), out); return;
-    case 23: case 24: Emit(0, FunctionKey(params[0] - 12, mods), out); return;
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15: Emit(0, FunctionKey(params[0] - 10, mods), out); return;
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21: Emit(0, FunctionKey(params[0] - 11, mods), out); return;
+    case 23:
+    case 24: Emit(0, FunctionKey(params[0] - 12, mods), out); return;
     // rxvt: Shift-F3..F10 arrive as F13..F20 (25, 26, 28, 29, 31-34).
     default: return;
   }

@@ -229,8 +229,7 @@ void Draw(const std::vector<char>& changed) {
       for (int x = 0; x < area.w; ++x) {
         Uint32 c = SDL_MapRGB(surface->format, static_cast<Uint8>(out[x] >> 16), static_cast<Uint8>(out[x] >> 8),
                               static_cast<Uint8>(out[x]));
-        std::memcpy(row + std::size_t(area.x + x) * surface->format->BytesPerPixel, &c,
-                    surface->format->BytesPerPixel);
+        std::memcpy(row + std::size_t(area.x + x) * surface->format->BytesPerPixel, &c, surface->format->BytesPerPixel);
       }
     }
     previousSource = source;
@@ -328,8 +327,7 @@ void DrawMode13(bool all, const Mode13Changes& changes) {
       for (int x = x0; x <= x1; ++x) {
         Uint32 c = SDL_MapRGB(surface->format, static_cast<Uint8>(out[x] >> 16), static_cast<Uint8>(out[x] >> 8),
                               static_cast<Uint8>(out[x]));
-        std::memcpy(row + std::size_t(area.x + x) * surface->format->BytesPerPixel, &c,
-                    surface->format->BytesPerPixel);
+        std::memcpy(row + std::size_t(area.x + x) * surface->format->BytesPerPixel, &c, surface->format->BytesPerPixel);
       }
     }
     previousLine = line;
@@ -444,8 +442,7 @@ void WindowPresentMode13(const VgaFrameState& state, std::span<const std::uint8_
   if (all) {
     for (int i = 0; i < 256; ++i) {
       w.palette[i] = 0xFF000000u | (std::uint32_t{WidenDac(state.dac[i * 3] & 63)} << 16) |
-                     (std::uint32_t{WidenDac(state.dac[i * 3 + 1] & 63)} << 8) |
-                     WidenDac(state.dac[i * 3 + 2] & 63);
+                     (std::uint32_t{WidenDac(state.dac[i * 3 + 1] & 63)} << 8) | WidenDac(state.dac[i * 3 + 2] & 63);
     }
     w.lastDac = state.dac;
     w.mode13 = true;
@@ -517,10 +514,8 @@ void WindowPoll(std::vector<std::uint8_t>& bytes, bool& closed) {
     }
   }
   if (redraw) {
-    if (gWindow.mode13)
-      DrawMode13(true, {});
-    else
-      Draw({});
+    if (gWindow.mode13) DrawMode13(true, {});
+    else Draw({});
   }
 }
 
@@ -529,6 +524,5 @@ void WindowClose() {
   gWindow = Window{};
   if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
-
 
 }  // namespace platform::vga_detail

@@ -22,14 +22,14 @@ struct BiosKey {
 // PC scan codes (set 1 make codes; the BIOS reports the same numbers).
 namespace scan {
 inline constexpr std::uint8_t kEsc = 0x01, kBackspace = 0x0E, kEnter = 0x1C, kCtrl = 0x1D, kLeftShift = 0x2A,
-                              kRightShift = 0x36, kAlt = 0x38, kCapsLock = 0x3A, kNumLock = 0x45,
-                              kScrollLock = 0x46, kKeypadSlash = 0x35;
+                              kRightShift = 0x36, kAlt = 0x38, kCapsLock = 0x3A, kNumLock = 0x45, kScrollLock = 0x46,
+                              kKeypadSlash = 0x35;
 // A release is its make code | kBreak; the grey keys come after kExtended.
 inline constexpr std::uint8_t kBreak = 0x80, kExtended = 0xE0;
-inline constexpr std::uint8_t kF1 = 0x3B, kF2 = 0x3C, kF3 = 0x3D, kF4 = 0x3E, kF5 = 0x3F, kF6 = 0x40,
-                              kF7 = 0x41, kF8 = 0x42, kF9 = 0x43, kF10 = 0x44;
-inline constexpr std::uint8_t kHome = 0x47, kUp = 0x48, kPgUp = 0x49, kLeft = 0x4B, kRight = 0x4D,
-                              kEnd = 0x4F, kDown = 0x50, kPgDn = 0x51, kIns = 0x52, kDel = 0x53;
+inline constexpr std::uint8_t kF1 = 0x3B, kF2 = 0x3C, kF3 = 0x3D, kF4 = 0x3E, kF5 = 0x3F, kF6 = 0x40, kF7 = 0x41,
+                              kF8 = 0x42, kF9 = 0x43, kF10 = 0x44;
+inline constexpr std::uint8_t kHome = 0x47, kUp = 0x48, kPgUp = 0x49, kLeft = 0x4B, kRight = 0x4D, kEnd = 0x4F,
+                              kDown = 0x50, kPgDn = 0x51, kIns = 0x52, kDel = 0x53;
 inline constexpr std::uint8_t kShiftTab = 0x0F;
 inline constexpr std::uint8_t kAltC = 0x2E, kAltJ = 0x24, kAltH = 0x23;
 }  // namespace scan
@@ -62,7 +62,10 @@ class ScriptedKeys final : public KeySource {
   std::optional<std::uint64_t> NextDueUs() const override;
 
  private:
-  struct Timed { BiosKey key; std::uint64_t atUs; };
+  struct Timed {
+    BiosKey key;
+    std::uint64_t atUs;
+  };
   std::deque<Timed> keys_;
 };
 

@@ -136,16 +136,13 @@ void MusicEngine::Stop() {
 void MusicEngine::PublishStatus() {
   for (int ch = 0; ch < kOplChannels; ++ch) {
     status_[kStatusInstrument + ch].store(player_->Instrument(ch), std::memory_order_relaxed);
-    status_[kStatusNoteStart + ch].store(opl_.NoteStartedLastTick(ch) ? 1 : 0,
-                                         std::memory_order_relaxed);
+    status_[kStatusNoteStart + ch].store(opl_.NoteStartedLastTick(ch) ? 1 : 0, std::memory_order_relaxed);
     status_[kStatusLevel + ch].store(opl_.Level(ch), std::memory_order_relaxed);
-    status_[kStatusKeyBlock + ch].store(opl_.Register(0xB0 + ch) & 0x1F,
-                                        std::memory_order_relaxed);
+    status_[kStatusKeyBlock + ch].store(opl_.Register(0xB0 + ch) & 0x1F, std::memory_order_relaxed);
   }
   status_[kStatusOrder].store(player_->OrderPosition(), std::memory_order_relaxed);
   status_[kStatusRow].store(player_->Row(), std::memory_order_relaxed);
-  status_[kStatusFadeStep].store(static_cast<std::uint8_t>(opl_.FadeStep()),
-                                 std::memory_order_relaxed);
+  status_[kStatusFadeStep].store(static_cast<std::uint8_t>(opl_.FadeStep()), std::memory_order_relaxed);
   int flags = (loaded_ && !stopped_ ? 1 : 0) | (opl_.Fading() ? 2 : 0);
   status_[kStatusFlags].store(static_cast<std::uint8_t>(flags), std::memory_order_release);
 }

@@ -20,14 +20,14 @@ namespace platform {
 class HscSongPlayer;
 
 // Layout of the 40-byte status block (bytes 18-26 are what the bars read).
-inline constexpr int kStatusInstrument = 0;   // 0-8: instrument per channel
-inline constexpr int kStatusNoteStart = 9;    // 9-17: 1 if a note started on the last tick
-inline constexpr int kStatusLevel = 18;       // 18-26: level per channel
-inline constexpr int kStatusKeyBlock = 27;    // 27-35: block and F-number high bits of the last note
-inline constexpr int kStatusOrder = 36;       // order-list position
-inline constexpr int kStatusRow = 37;         // row within the pattern
-inline constexpr int kStatusFadeStep = 38;    // 0 .. 63
-inline constexpr int kStatusFlags = 39;       // bit 0 playing, bit 1 fading
+inline constexpr int kStatusInstrument = 0;  // 0-8: instrument per channel
+inline constexpr int kStatusNoteStart = 9;   // 9-17: 1 if a note started on the last tick
+inline constexpr int kStatusLevel = 18;      // 18-26: level per channel
+inline constexpr int kStatusKeyBlock = 27;   // 27-35: block and F-number high bits of the last note
+inline constexpr int kStatusOrder = 36;      // order-list position
+inline constexpr int kStatusRow = 37;        // row within the pattern
+inline constexpr int kStatusFadeStep = 38;   // 0 .. 63
+inline constexpr int kStatusFlags = 39;      // bit 0 playing, bit 1 fading
 inline constexpr int kStatusBlockBytes = 40;
 
 class MusicEngine {

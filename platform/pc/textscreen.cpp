@@ -15,8 +15,12 @@ void TextScreen::SetMode(int rows) {
   rows_ = rows;
   cells_.assign(static_cast<std::size_t>(kColumns * rows_), Cell{});
   rowDirty_.assign(static_cast<std::size_t>(rows_), true);
-  winLeft_ = 1; winTop_ = 1; winRight_ = kColumns; winBottom_ = rows_;
-  curCol_ = 1; curRow_ = 1;
+  winLeft_ = 1;
+  winTop_ = 1;
+  winRight_ = kColumns;
+  winBottom_ = rows_;
+  curCol_ = 1;
+  curRow_ = 1;
   attr_ = 0x07;
   ++generation_;
   if (presenter_) presenter_->Resized(*this);
@@ -24,14 +28,19 @@ void TextScreen::SetMode(int rows) {
 
 void TextScreen::SetWindow(int left, int top, int right, int bottom) {
   if (left < 1 || top < 1 || right > kColumns || bottom > rows_ || left > right || top > bottom) return;
-  winLeft_ = left; winTop_ = top; winRight_ = right; winBottom_ = bottom;
-  curCol_ = left; curRow_ = top;
+  winLeft_ = left;
+  winTop_ = top;
+  winRight_ = right;
+  winBottom_ = bottom;
+  curCol_ = left;
+  curRow_ = top;
 }
 
 void TextScreen::GotoXY(int x, int y) {
   int col = winLeft_ + x - 1, row = winTop_ + y - 1;
   if (x < 1 || y < 1 || col > winRight_ || row > winBottom_) return;
-  curCol_ = col; curRow_ = row;
+  curCol_ = col;
+  curRow_ = row;
   ++generation_;
 }
 
@@ -129,8 +138,10 @@ void TextScreen::LoadImage(const std::uint8_t* bytes, std::size_t size) {
 }
 
 void TextScreen::Fill(int left, int top, int right, int bottom, Cell cell) {
-  left = std::max(left, 1); top = std::max(top, 1);
-  right = std::min(right, kColumns); bottom = std::min(bottom, rows_);
+  left = std::max(left, 1);
+  top = std::max(top, 1);
+  right = std::min(right, kColumns);
+  bottom = std::min(bottom, rows_);
   for (int row = top; row <= bottom; ++row) {
     for (int col = left; col <= right; ++col) At(col, row) = cell;
     Touch(row);

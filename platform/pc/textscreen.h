@@ -96,9 +96,16 @@ class TextScreen final : public Flushable {
   void SetCursorShape(std::uint16_t shape);
 
   // Tone on the local speaker (the terminal bell); counted for tests.
-  void Beep() { ++beeps_; beepPending_ = true; }
+  void Beep() {
+    ++beeps_;
+    beepPending_ = true;
+  }
   int beeps() const { return beeps_; }
-  bool TakeBeep() { bool b = beepPending_; beepPending_ = false; return b; }
+  bool TakeBeep() {
+    bool b = beepPending_;
+    beepPending_ = false;
+    return b;
+  }
 
   // The presenter shows the buffer when output is flushed (before any wait).
   void SetPresenter(ScreenPresenter* presenter);

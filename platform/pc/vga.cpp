@@ -22,16 +22,16 @@ constexpr int kCrtcRegisters = 0x19;
 constexpr int kTextCells = kTextMemoryBytes / 2;
 
 // Mode 3: 80x25 text, 9-dot cells, 16 scan lines a row, 400 lines.
-constexpr std::array<std::uint8_t, kCrtcRegisters> kCrtcMode3 = {
-    0x5F, 0x4F, 0x50, 0x82, 0x55, 0x81, 0xBF, 0x1F, 0x00, 0x4F, 0x0D, 0x0E, 0x00,
-    0x00, 0x00, 0x00, 0x9C, 0x8E, 0x8F, 0x28, 0x1F, 0x96, 0xB9, 0xA3, 0xFF};
+constexpr std::array<std::uint8_t, kCrtcRegisters> kCrtcMode3 = {0x5F, 0x4F, 0x50, 0x82, 0x55, 0x81, 0xBF, 0x1F, 0x00,
+                                                                 0x4F, 0x0D, 0x0E, 0x00, 0x00, 0x00, 0x00, 0x9C, 0x8E,
+                                                                 0x8F, 0x28, 0x1F, 0x96, 0xB9, 0xA3, 0xFF};
 // Mode 13h: 320x200, each line scanned twice.
-constexpr std::array<std::uint8_t, kCrtcRegisters> kCrtcMode13 = {
-    0x5F, 0x4F, 0x50, 0x82, 0x54, 0x80, 0xBF, 0x1F, 0x00, 0x41, 0x00, 0x00, 0x00,
-    0x00, 0x00, 0x00, 0x9C, 0x8E, 0x8F, 0x28, 0x40, 0x96, 0xB9, 0xA3, 0xFF};
+constexpr std::array<std::uint8_t, kCrtcRegisters> kCrtcMode13 = {0x5F, 0x4F, 0x50, 0x82, 0x54, 0x80, 0xBF, 0x1F, 0x00,
+                                                                  0x41, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x9C, 0x8E,
+                                                                  0x8F, 0x28, 0x40, 0x96, 0xB9, 0xA3, 0xFF};
 // The attribute controller's palette registers in mode 3: text colour -> DAC entry.
-constexpr std::array<std::uint8_t, 16> kTextColourToDac = {
-    0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x14, 0x07, 0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F};
+constexpr std::array<std::uint8_t, 16> kTextColourToDac = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x14, 0x07,
+                                                           0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F};
 
 // The 64-colour EGA table the BIOS loads for text modes (bits: 0 b, 1 g, 2 r
 // at 2/3, 3 b, 4 g, 5 r at 1/3).
@@ -66,12 +66,30 @@ std::array<std::uint8_t, kDacBytes> Mode13Palette() {
         int up = lo + (hi - lo) * step / 4, down = hi - (hi - lo) * step / 4;
         int r = lo, g = lo, b = lo;
         switch (segment) {
-          case 0: b = hi; r = up; break;
-          case 1: r = hi; b = down; break;
-          case 2: r = hi; g = up; break;
-          case 3: g = hi; r = down; break;
-          case 4: g = hi; b = up; break;
-          default: b = hi; g = down; break;
+          case 0:
+            b = hi;
+            r = up;
+            break;
+          case 1:
+            r = hi;
+            b = down;
+            break;
+          case 2:
+            r = hi;
+            g = up;
+            break;
+          case 3:
+            g = hi;
+            r = down;
+            break;
+          case 4:
+            g = hi;
+            b = up;
+            break;
+          default:
+            b = hi;
+            g = down;
+            break;
         }
         dac[entry * 3 + 0] = static_cast<std::uint8_t>(r);
         dac[entry * 3 + 1] = static_cast<std::uint8_t>(g);
@@ -123,7 +141,7 @@ struct Device {
   std::uint8_t keyboardControl = 0x1C;
   std::deque<std::pair<std::uint64_t, std::uint8_t>> keyQueue;
   std::uint64_t keyHoldUntilUs = 0;  // model time before which no byte follows a make
-  bool windowClosed = false;  // the user closed the window: Esc stays down
+  bool windowClosed = false;         // the user closed the window: Esc stays down
   KeyboardHandler keyboardVector;
   bool extendedPrefix = false;
   bool shiftLeft = false, shiftRight = false, ctrl = false, alt = false;
@@ -150,7 +168,7 @@ Device& Dev() {
   return device;
 }
 
-constexpr std::uint64_t kPortAccessNs = 500;  // one I/O bus cycle on the card
+constexpr std::uint64_t kPortAccessNs = 500;        // one I/O bus cycle on the card
 constexpr std::uint64_t kHorizontalBlankNs = 6000;  // the end of each displayed line
 constexpr int kQuietAfter = 32;
 constexpr int kQuietLooksPerPhase = 8;
@@ -179,14 +197,12 @@ Clock& Outer(const Device& d) { return d.outer ? *d.outer : GetClock(); }
 // Model time (ns since the start) of a time on the model's microsecond scale.
 std::uint64_t ModelNsOfUs(const Device& d, std::uint64_t us) { return us > d.originUs ? (us - d.originUs) * 1000 : 0; }
 
-
 std::uint64_t RetraceStartNs(std::uint64_t frame) {
   return frame * kVgaFrameNs + std::uint64_t{kVgaRetraceStartLine} * kVgaLineNs;
 }
 
 // The four phases of a frame: display, blanking, retrace, blanking.
-constexpr int kPhaseStartLine[4] = {0, kVgaVisibleLines, kVgaRetraceStartLine,
-                                    kVgaRetraceStartLine + kVgaRetraceLines};
+constexpr int kPhaseStartLine[4] = {0, kVgaVisibleLines, kVgaRetraceStartLine, kVgaRetraceStartLine + kVgaRetraceLines};
 
 int PhaseOf(std::uint64_t ns) {
   auto line = static_cast<int>((ns % kVgaFrameNs) / kVgaLineNs);
@@ -195,7 +211,9 @@ int PhaseOf(std::uint64_t ns) {
   return phase;
 }
 
-std::int64_t PhaseId(std::uint64_t ns) { return static_cast<std::int64_t>((ns / kVgaFrameNs) * 4 + std::uint64_t(PhaseOf(ns))); }
+std::int64_t PhaseId(std::uint64_t ns) {
+  return static_cast<std::int64_t>((ns / kVgaFrameNs) * 4 + std::uint64_t(PhaseOf(ns)));
+}
 
 // Input status 1 at ns: bit 0 display disabled (blanking), bit 3 vertical retrace.
 std::uint8_t StatusAt(std::uint64_t ns, bool horizontalBlanking) {
@@ -229,8 +247,8 @@ VgaFrameState LatchState(const Device& d, std::uint64_t frameNumber) {
   s.startAddress = static_cast<std::uint16_t>((d.crtc[0x0C] << 8) | d.crtc[0x0D]);
   s.presetRowScan = d.crtc[0x08] & 0x1F;
   // Line compare: 0x18 bits 0-7, 0x07 bit 4 -> bit 8, 0x09 bit 6 -> bit 9.
-  s.lineCompare = static_cast<std::uint16_t>(d.crtc[0x18] | (((d.crtc[0x07] >> 4) & 1) << 8) |
-                                             (((d.crtc[0x09] >> 6) & 1) << 9));
+  s.lineCompare =
+      static_cast<std::uint16_t>(d.crtc[0x18] | (((d.crtc[0x07] >> 4) & 1) << 8) | (((d.crtc[0x09] >> 6) & 1) << 9));
   s.cellHeight = static_cast<std::uint8_t>((d.crtc[0x09] & 0x1F) + 1);
   s.blinkOn = ((frameNumber >> 4) & 1) == 0;  // 16 frames on, 16 off
   s.dac = d.dac;
@@ -240,8 +258,8 @@ VgaFrameState LatchState(const Device& d, std::uint64_t frameNumber) {
 // blinkMatters: the last picture had a cell with the blink bit.
 bool SameState(const VgaFrameState& a, const VgaFrameState& b, bool blinkMatters) {
   return a.mode == b.mode && a.startAddress == b.startAddress && a.presetRowScan == b.presetRowScan &&
-         a.lineCompare == b.lineCompare && a.cellHeight == b.cellHeight &&
-         (a.blinkOn == b.blinkOn || !blinkMatters) && a.dac == b.dac;
+         a.lineCompare == b.lineCompare && a.cellHeight == b.cellHeight && (a.blinkOn == b.blinkOn || !blinkMatters) &&
+         a.dac == b.dac;
 }
 
 // Whether any cell on the screen of state has the blink bit (attribute bit 7).
@@ -328,10 +346,8 @@ void ShowFrame(Device& d, std::uint64_t frameNumber) {
   Outer(d).SleepUntilUs(d.originUs + (frameNumber * kVgaFrameNs + 999) / 1000);
   frame.shownUs = Outer(d).MonotonicUs();
   if (d.presenter == Presenter::kWindow) {
-    if (windowMode13)
-      vga_detail::WindowPresentMode13(state, d.mode13);
-    else if (changed && d.lastPixels)
-      vga_detail::WindowPresent(d.lastWidth, d.lastHeight, *d.lastPixels);
+    if (windowMode13) vga_detail::WindowPresentMode13(state, d.mode13);
+    else if (changed && d.lastPixels) vga_detail::WindowPresent(d.lastWidth, d.lastHeight, *d.lastPixels);
   } else if (d.presenter == Presenter::kHeadless) {
     if (changed && !d.headless.pngDirectory.empty() && d.lastPixels) {
       char name[32];
@@ -408,7 +424,8 @@ void RunTo(Device& d, std::uint64_t ns) {
 // arrive in. A close presses Esc and holds it down.
 void QueueWindowBytes(Device& d, const std::vector<std::uint8_t>& bytes, bool closed) {
   std::uint64_t now = d.originUs + d.beamNs / 1000;
-  for (std::uint8_t b : bytes) d.keyQueue.emplace_back(std::max(now, d.keyQueue.empty() ? 0 : d.keyQueue.back().first), b);
+  for (std::uint8_t b : bytes)
+    d.keyQueue.emplace_back(std::max(now, d.keyQueue.empty() ? 0 : d.keyQueue.back().first), b);
   if (closed) {
     d.keyQueue.emplace_back(d.keyQueue.empty() ? now : std::max(now, d.keyQueue.back().first), std::uint8_t{0x01});
     d.windowClosed = true;
@@ -461,7 +478,6 @@ void NoteRegisterWrite(Device& d) {
 
 // The bus time of one port access.
 void PortAccess(Device& d) { d.beamNs += kPortAccessNs; }
-
 
 void WriteCrtc(Device& d, std::uint8_t index, std::uint8_t value) {
   if (index >= kCrtcRegisters) return;
@@ -534,9 +550,8 @@ void ModelClock::SleepUs(std::uint64_t us) {
 
 // ---- composition ----------------------------------------------------------------
 
-void ComposeFrame(const VgaFrameState& state, std::span<const std::uint8_t> text,
-                  std::span<const std::uint8_t> font, std::span<const std::uint8_t> mode13, int& width,
-                  int& height, std::vector<std::uint32_t>& pixels) {
+void ComposeFrame(const VgaFrameState& state, std::span<const std::uint8_t> text, std::span<const std::uint8_t> font,
+                  std::span<const std::uint8_t> mode13, int& width, int& height, std::vector<std::uint32_t>& pixels) {
   std::array<std::uint32_t, 256> rgb;
   for (int i = 0; i < 256; ++i) {
     rgb[i] = 0xFF000000u | (std::uint32_t{WidenDac(state.dac[i * 3] & 63)} << 16) |
@@ -677,9 +692,7 @@ void VgaSetFrameHook(VgaFrameHook hook) { Dev().frameHook = std::move(hook); }
 std::uint8_t* TextMemory() { return Dev().text.data(); }
 std::uint8_t* Mode13Memory() { return Dev().mode13.data(); }
 
-std::span<const std::uint8_t> StandardFont() {
-  return {bbspack_data::kStandardFont, bbspack_data::kStandardFontSize};
-}
+std::span<const std::uint8_t> StandardFont() { return {bbspack_data::kStandardFont, bbspack_data::kStandardFontSize}; }
 
 void BiosSetMode(std::uint8_t mode) {
   CatchUp();
@@ -767,7 +780,6 @@ void TextWriteAt(int row, int column, std::span<const std::uint8_t> text, std::u
 
 KeyboardHandler GetKeyboardVector() { return Dev().keyboardVector; }
 void SetKeyboardVector(KeyboardHandler handler) { Dev().keyboardVector = std::move(handler); }
-
 
 std::uint8_t ReadKeyboardByte() {
   std::uint8_t byte = PortIn(port::kKeyboardData);

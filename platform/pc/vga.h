@@ -192,11 +192,11 @@ void VgaQueueScanCode(std::uint64_t atUs, std::uint8_t byte);
 // What the model latched for one frame.
 struct VgaFrameState {
   std::uint8_t mode = kTextMode;
-  std::uint16_t startAddress = 0;  // CRTC 0x0C/0x0D, in cells
-  std::uint8_t presetRowScan = 0;  // CRTC 0x08 bits 0-4
+  std::uint16_t startAddress = 0;     // CRTC 0x0C/0x0D, in cells
+  std::uint8_t presetRowScan = 0;     // CRTC 0x08 bits 0-4
   std::uint16_t lineCompare = 0x3FF;  // CRTC 0x18 + 0x07 bit 4 + 0x09 bit 6
-  std::uint8_t cellHeight = 16;    // CRTC 0x09 bits 0-4, plus 1
-  bool blinkOn = true;             // phase of the attribute blink (bit 7)
+  std::uint8_t cellHeight = 16;       // CRTC 0x09 bits 0-4, plus 1
+  bool blinkOn = true;                // phase of the attribute blink (bit 7)
   std::array<std::uint8_t, kDacBytes> dac{};
 };
 
@@ -224,9 +224,8 @@ void VgaSetFrameHook(VgaFrameHook hook);
 // block (kFontBytes) and the mode 13h buffer: 720 x 400 for text (9-dot
 // cells, the ninth column repeating the eighth for 0xC0-0xDF), 640 x 400 for
 // mode 13h (each pixel doubled).
-void ComposeFrame(const VgaFrameState& state, std::span<const std::uint8_t> text,
-                  std::span<const std::uint8_t> font, std::span<const std::uint8_t> mode13,
-                  int& width, int& height, std::vector<std::uint32_t>& pixels);
+void ComposeFrame(const VgaFrameState& state, std::span<const std::uint8_t> text, std::span<const std::uint8_t> font,
+                  std::span<const std::uint8_t> mode13, int& width, int& height, std::vector<std::uint32_t>& pixels);
 // A 6-bit DAC component widened to 8 bits.
 constexpr std::uint8_t WidenDac(std::uint8_t c) { return static_cast<std::uint8_t>((c * 255 + 31) / 63); }
 
@@ -252,7 +251,10 @@ void VgaShutdown();
 // why); the model then stays closed.
 class VgaSession {
  public:
-  explicit VgaSession(const HeadlessOptions& options) { VgaStartHeadless(options); started_ = true; }
+  explicit VgaSession(const HeadlessOptions& options) {
+    VgaStartHeadless(options);
+    started_ = true;
+  }
   explicit VgaSession(const std::string& title) { started_ = VgaStartWindow(title, error_); }
   ~VgaSession() {
     if (started_) VgaShutdown();

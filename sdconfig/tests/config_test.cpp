@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "testing/temp_dir.h"
 #include "platform/pc/textscreen.h"
 #include "sdconfig/config.h"
 #include "sdconfig/form.h"
 #include "sdconfig/sdconfig.h"
-#include "testing/case_name.h"
 #include "sdconfig/tests/test_keys.h"
+#include "testing/case_name.h"
+#include "testing/temp_dir.h"
 
 using namespace sdconfig;
 using namespace sdconfig_test;
@@ -62,14 +62,23 @@ const std::string kVeryLong(300, 'q');
 
 const FileCase kFileCases[] = {
     {"no file and esc at once writes four empty lines", nullptr, "", T("\x1b"), "\r\n\r\n\r\n\r\n"},
-    {"values keep their case unless edited", "sitedeck.cfg", "c:\\proto\\dsz.exe\r\ndoor\r\nup\r\ndck\r\n", {},
+    {"values keep their case unless edited",
+     "sitedeck.cfg",
+     "c:\\proto\\dsz.exe\r\ndoor\r\nup\r\ndck\r\n",
+     {},
      "c:\\proto\\dsz.exe\r\ndoor\r\nup\r\ndck\r\n"},
     {"an edited value is upper-cased", "sitedeck.cfg", "a\r\nb\r\nc\r\nd\r\n",
      X(sc::kDown) + T("\r") + X(sc::kEnd) + T("/x\r"), "a\r\nB/X\r\nc\r\nd\r\n"},
-    {"values longer than 80 survive unedited", "sitedeck.cfg", kLong + "\r\n\r\n\r\n\r\n", {},
+    {"values longer than 80 survive unedited",
+     "sitedeck.cfg",
+     kLong + "\r\n\r\n\r\n\r\n",
+     {},
      kLong + "\r\n\r\n\r\n\r\n"},
     {"lines are cut at 255", "sitedeck.cfg", kVeryLong + "\r\n", {}, kVeryLong.substr(0, 255) + "\r\n\r\n\r\n\r\n"},
-    {"lines after the fourth are dropped", "sitedeck.cfg", "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n", {},
+    {"lines after the fourth are dropped",
+     "sitedeck.cfg",
+     "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n",
+     {},
      "1\r\n2\r\n3\r\n4\r\n"},
     {"missing lines read empty, LF-only lines too", "sitedeck.cfg", "one\ntwo", {}, "one\r\ntwo\r\n\r\n\r\n"},
     {"an existing upper-case name is the one replaced", "SITEDECK.CFG", "x\r\n", X(sc::kUp) + T("\rlast\r"),
@@ -162,7 +171,8 @@ TEST(SdconfigConfig, AReadOnlyFileIsKeptAndSaidSoOnExit) {
     const char* what;
     const char* file;  // the read-only file
     const char* link;  // a link named sitedeck.cfg to it, or nullptr
-  } cases[] = {{"plain", "sitedeck.cfg", nullptr}, {"another letter case", "SITEDECK.CFG", nullptr},
+  } cases[] = {{"plain", "sitedeck.cfg", nullptr},
+               {"another letter case", "SITEDECK.CFG", nullptr},
                {"behind a link", "real.cfg", "sitedeck.cfg"}};
   for (const auto& c : cases) {
     TempDir dir;
@@ -186,8 +196,10 @@ TEST(SdconfigConfig, AReadOnlyFileIsKeptAndSaidSoOnExit) {
     ASSERT_FALSE(saved) << c.what;
     EXPECT_EQ(saved.error().code, EACCES) << c.what;
   }
-  EXPECT_EQ(SdconfigReport(SdconfigResult::kReadOnly, 0), "sdconfig: sitedeck.cfg is read-only: not saved, old file kept.");
-  EXPECT_EQ(SdconfigReport(SdconfigResult::kNotSaved, EFBIG), "sdconfig: sitedeck.cfg not saved (File too large); old file kept.");
+  EXPECT_EQ(SdconfigReport(SdconfigResult::kReadOnly, 0),
+            "sdconfig: sitedeck.cfg is read-only: not saved, old file kept.");
+  EXPECT_EQ(SdconfigReport(SdconfigResult::kNotSaved, EFBIG),
+            "sdconfig: sitedeck.cfg not saved (File too large); old file kept.");
   EXPECT_EQ(SdconfigReport(SdconfigResult::kSaved, 0), "");
 }
 
@@ -206,9 +218,8 @@ class RecordedFades {
   RecordedFades() : saved_(FormPaletteDevice()) {
     DacPalette white{};
     white.fill({63, 63, 63});
-    FormPaletteDevice() = PaletteDevice{[white] { return white; },
-                                        [this](const DacPalette& p) { levels.push_back(p[0].red); },
-                                        [this] { ++retraces; }};
+    FormPaletteDevice() = PaletteDevice{
+        [white] { return white; }, [this](const DacPalette& p) { levels.push_back(p[0].red); }, [this] { ++retraces; }};
   }
   ~RecordedFades() { FormPaletteDevice() = saved_; }
   // The full-white register after a step to level 64, 60, ... or 4, 8, ...

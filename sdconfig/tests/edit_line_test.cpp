@@ -6,8 +6,8 @@
 
 #include "platform/pc/textscreen.h"
 #include "sdconfig/form.h"
-#include "testing/case_name.h"
 #include "sdconfig/tests/test_keys.h"
+#include "testing/case_name.h"
 
 using namespace sdconfig;
 using namespace sdconfig_test;
@@ -27,7 +27,8 @@ std::string Digits(int n) {
 // The characters shown in the editor's window.
 std::string Window() {
   std::string s;
-  for (int i = 0; i < kWidth; ++i) s.push_back(static_cast<char>(platform::LocalScreen().GetCell(kColumn + i, kRow).ch));
+  for (int i = 0; i < kWidth; ++i)
+    s.push_back(static_cast<char>(platform::LocalScreen().GetCell(kColumn + i, kRow).ch));
   return s;
 }
 
@@ -38,7 +39,7 @@ struct EditCase {
   Keys keys;
   std::string expectValue;
   std::uint8_t expectKey;
-  int expectCursorColumn;  // 0: not checked
+  int expectCursorColumn;         // 0: not checked
   std::string expectWindowStart;  // first characters of the window, "" not checked
   int maxLength = kMax;
 };
@@ -74,21 +75,19 @@ const EditCase kCases[] = {
     {"right stops after the last character", "abc", 0, X(sc::kRight, 9) + T("d\r"), "abcd", 13, 32, ""},
     {"end on 80 characters shows 31-80, cursor on the 80th", k80, 0, X(sc::kEnd) + T("\r"), k80, 13, 77,
      k80.substr(30, 50)},
-    {"end on a full value narrower than the window stays on its last character", "abcdefghij", 0,
-     X(sc::kEnd) + T("\r"), "abcdefghij", 13, 37, "abcdefghij\xB1", 10},
+    {"end on a full value narrower than the window stays on its last character", "abcdefghij", 0, X(sc::kEnd) + T("\r"),
+     "abcdefghij", 13, 37, "abcdefghij\xB1", 10},
     {"right cannot pass the 80th character", k80, 0, X(sc::kRight, 100) + T("\r"), k80, 13, 77, k80.substr(30, 50)},
     {"left past the window start scrolls back", k80, 0, X(sc::kEnd) + X(sc::kLeft, 50) + T("\r"), k80, 13, 28,
      k80.substr(29, 50)},
-    {"left stops at the very start", k80, 0, X(sc::kEnd) + X(sc::kLeft, 200) + T("\r"), k80, 13, 28,
-     k80.substr(0, 50)},
+    {"left stops at the very start", k80, 0, X(sc::kEnd) + X(sc::kLeft, 200) + T("\r"), k80, 13, 28, k80.substr(0, 50)},
     {"a full value ignores printable keys", k80, 1, X(sc::kHome) + T("zz\r"), k80Upper, 13, 28, ""},
     {"typing past the window scrolls it", "", 0, X(sc::kHome) + T(Digits(55) + "\r"), Digits(55), 13, 77,
      Digits(55).substr(6, 50)},
     {"a long loaded value can lose characters", Digits(100), 0, X(sc::kEnd) + T("\b\bq\r"), Digits(98), 13, 0, ""},
     {"type 1 upper-cases on return", "abc", 1, X(sc::kHome) + T("\r"), "ABC", 13, 28, "ABC"},
     {"type 0 keeps the case", "abc", 0, T("\x1b"), "abc", 27, 28, "abc"},
-    {"type 2 shows capitalised words", "hello big world", 2, T("\r"), "hello big world", 13, 28,
-     "Hello Big World\xB1"},
+    {"type 2 shows capitalised words", "hello big world", 2, T("\r"), "hello big world", 13, 28, "Hello Big World\xB1"},
     {"type 3 masks", "secret", 3, T("\r"), "secret", 13, 28, "\xA8\xA8\xA8\xA8\xA8\xA8\xB1"},
     {"up ends with its scan code", "abc", 0, X(sc::kUp), "abc", 72, 28, ""},
     {"down", "abc", 0, X(sc::kDown), "abc", 80, 28, ""},

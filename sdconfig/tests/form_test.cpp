@@ -5,8 +5,8 @@
 
 #include "platform/pc/textscreen.h"
 #include "sdconfig/form.h"
-#include "testing/case_name.h"
 #include "sdconfig/tests/test_keys.h"
+#include "testing/case_name.h"
 
 using namespace sdconfig;
 using namespace sdconfig_test;
@@ -19,8 +19,7 @@ Form FourFields(std::uint8_t lastType = kTypeUpper) {
   Form form;
   const char* labels[] = {" one  ", " two  ", " three", " four "};
   for (int i = 0; i < 4; ++i)
-    DefineField(form, 5, static_cast<std::uint8_t>(10 + i), labels[i], 28, 80, 50,
-                i == 3 ? lastType : kTypeUpper);
+    DefineField(form, 5, static_cast<std::uint8_t>(10 + i), labels[i], 28, 80, 50, i == 3 ? lastType : kTypeUpper);
   form.values = {"alpha", "beta", "gamma", "delta"};
   return form;
 }
@@ -107,21 +106,28 @@ TEST_P(FormEditing, ChangesOnlyWhatWasEdited) {
   ScriptedKeyboard keyboard(c.keys);
   RunForm(form);
   ASSERT_EQ(form.values.size(), 4u);
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(form.values[static_cast<std::size_t>(i)].str(), c.expectValues[static_cast<std::size_t>(i)]) << c.name << " field " << i + 1;
+  for (int i = 0; i < 4; ++i)
+    EXPECT_EQ(form.values[static_cast<std::size_t>(i)].str(), c.expectValues[static_cast<std::size_t>(i)])
+        << c.name << " field " << i + 1;
   EXPECT_EQ(form.current, 1) << c.name;
 }
 
 const EditCase kEditCases[] = {
     {"enter edits, enter keeps", T("\rnew\r"), {"NEW", "beta", "gamma", "delta"}},
-    {"esc in the editor restores the value, the form goes on", T("\rnew") + T("\x1b") + X(sc::kDown) + X(sc::kUp),
+    {"esc in the editor restores the value, the form goes on",
+     T("\rnew") + T("\x1b") + X(sc::kDown) + X(sc::kUp),
      {"alpha", "beta", "gamma", "delta"}},
-    {"esc restores even after the editor upper-cased it", T("\r") + X(sc::kRight) + X(sc::kUp) + T("\x1b"),
+    {"esc restores even after the editor upper-cased it",
+     T("\r") + X(sc::kRight) + X(sc::kUp) + T("\x1b"),
      {"alpha", "beta", "gamma", "delta"}},
-    {"up inside the editor restarts it on the same field", T("\r") + X(sc::kRight) + T("x") + X(sc::kUp) + T("q\r"),
+    {"up inside the editor restarts it on the same field",
+     T("\r") + X(sc::kRight) + T("x") + X(sc::kUp) + T("q\r"),
      {"Q", "beta", "gamma", "delta"}},
-    {"down inside the editor keeps the edit so far", T("\r") + X(sc::kEnd) + T("s") + X(sc::kDown) + T("\r"),
+    {"down inside the editor keeps the edit so far",
+     T("\r") + X(sc::kEnd) + T("s") + X(sc::kDown) + T("\r"),
      {"ALPHAS", "beta", "gamma", "delta"}},
-    {"tab and page keys also restart the editor", T("\r") + T("\t") + X(sc::kPgDn) + T("z\r"),
+    {"tab and page keys also restart the editor",
+     T("\r") + T("\t") + X(sc::kPgDn) + T("z\r"),
      {"Z", "beta", "gamma", "delta"}},
 };
 
@@ -134,9 +140,8 @@ TEST(Palette, FadeScalesTheSavedColours) {
   DacPalette source{};
   source[1] = {63, 42, 21};
   source[255] = {10, 0, 63};
-  FormPaletteDevice() = PaletteDevice{[&] { return source; },
-                                      [&](const DacPalette& p) { written.push_back(p); },
-                                      [&] { ++retraces; }};
+  FormPaletteDevice() =
+      PaletteDevice{[&] { return source; }, [&](const DacPalette& p) { written.push_back(p); }, [&] { ++retraces; }};
   SavePalette();
   FadePalette(32);
   ASSERT_EQ(written.size(), 1u);

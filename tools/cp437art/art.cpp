@@ -85,7 +85,9 @@ std::string Sgr(std::uint8_t attr) {
   return s;
 }
 
-bool BlackBlank(const Picture& picture, std::size_t i) { return picture.chars[i] == ' ' && (picture.attrs[i] & 0x70) == 0; }
+bool BlackBlank(const Picture& picture, std::size_t i) {
+  return picture.chars[i] == ' ' && (picture.attrs[i] & 0x70) == 0;
+}
 
 // The markup and title syntaxes' characters: control and undecodable ones
 // cannot be shown.
@@ -175,11 +177,26 @@ bool ParseArt(const std::string& source, Picture& picture, std::string& error) {
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const std::string& line = lines[i];
     if (section == Section::kDone) break;
-    if (line.rfind("@text", 0) == 0) { section = Section::kText; continue; }
-    if (line.rfind("@attr", 0) == 0) { section = Section::kAttr; continue; }
-    if (line.rfind("@end", 0) == 0) { section = Section::kDone; continue; }
-    if (section == Section::kText) { text.push_back(DecodeUtf8(line)); continue; }
-    if (section == Section::kAttr) { attr.push_back(DecodeUtf8(line)); continue; }
+    if (line.rfind("@text", 0) == 0) {
+      section = Section::kText;
+      continue;
+    }
+    if (line.rfind("@attr", 0) == 0) {
+      section = Section::kAttr;
+      continue;
+    }
+    if (line.rfind("@end", 0) == 0) {
+      section = Section::kDone;
+      continue;
+    }
+    if (section == Section::kText) {
+      text.push_back(DecodeUtf8(line));
+      continue;
+    }
+    if (section == Section::kAttr) {
+      attr.push_back(DecodeUtf8(line));
+      continue;
+    }
     if (line.empty() || line[0] == '#') continue;
     std::istringstream in(line);
     std::string word;
@@ -288,7 +305,8 @@ bool ParsePaintArt(const std::string& source, Picture& picture, std::string& err
       if (p.fg < 0 || p.fg > 15 || p.bg < 0 || p.bg > 7) return fail("colour out of range");
       std::string glyphs;
       if (words >> glyphs) {
-        if (glyphs == "ink") p.ink = true; else p.glyphs = DecodeUtf8(glyphs);
+        if (glyphs == "ink") p.ink = true;
+        else p.glyphs = DecodeUtf8(glyphs);
       }
       paints.push_back(p);
     } else {

@@ -11,8 +11,8 @@
 
 #include "infoview/data/song/song.h"
 #include "platform/host/files.h"
-#include "platform/pc/music_engine.h"
 #include "platform/host/process.h"
+#include "platform/pc/music_engine.h"
 
 namespace {
 
@@ -28,12 +28,12 @@ std::string WavFile(const std::vector<std::int16_t>& samples) {
   PutLe(out, 36 + dataBytes, 4);
   out += "WAVEfmt ";
   PutLe(out, 16, 4);
-  PutLe(out, 1, 2);             // PCM
-  PutLe(out, 2, 2);             // stereo
+  PutLe(out, 1, 2);  // PCM
+  PutLe(out, 2, 2);  // stereo
   PutLe(out, kRate, 4);
-  PutLe(out, kRate * 4, 4);     // bytes a second
-  PutLe(out, 4, 2);             // bytes a frame
-  PutLe(out, 16, 2);            // bits a sample
+  PutLe(out, kRate * 4, 4);  // bytes a second
+  PutLe(out, 4, 2);          // bytes a frame
+  PutLe(out, 16, 2);         // bits a sample
   out += "data";
   PutLe(out, dataBytes, 4);
   for (std::int16_t s : samples) PutLe(out, static_cast<std::uint16_t>(s), 2);

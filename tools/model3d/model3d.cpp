@@ -65,11 +65,11 @@ double Radians(double degrees) { return degrees * std::numbers::pi / 180.0; }
 // One item of a contour as written in the source.
 struct Item {
   enum Kind { kPoint, kArc, kCircle } kind = kPoint;
-  Vec2 at;                    // corner, or arc/circle centre
-  double radius = 0;          // rounding radius, or arc radius
+  Vec2 at;            // corner, or arc/circle centre
+  double radius = 0;  // rounding radius, or arc radius
   double fromDeg = 0, toDeg = 0;
-  int segments = 0;           // 0: a sharp corner
-  int split = 1;              // pieces of the straight edge to the next item
+  int segments = 0;  // 0: a sharp corner
+  int split = 1;     // pieces of the straight edge to the next item
   int line = 0;
 };
 
@@ -255,14 +255,12 @@ void ExpandContour(Contour& contour) {
   std::vector<Vec2> points;
   for (std::size_t i = 0; i < n; ++i) {
     const Item& item = items[i];
-    std::vector<Vec2> mine =
-        ExpandItem(item, LastPoint(items[(i + n - 1) % n]), FirstPoint(items[(i + 1) % n]));
+    std::vector<Vec2> mine = ExpandItem(item, LastPoint(items[(i + n - 1) % n]), FirstPoint(items[(i + 1) % n]));
     points.insert(points.end(), mine.begin(), mine.end());
     if (item.split > 1) {
       const Item& nextItem = items[(i + 1) % n];
       const Vec2 from = mine.back();
-      const Vec2 to =
-          ExpandItem(nextItem, LastPoint(item), FirstPoint(items[(i + 2) % n])).front();
+      const Vec2 to = ExpandItem(nextItem, LastPoint(item), FirstPoint(items[(i + 2) % n])).front();
       for (int k = 1; k < item.split; ++k) points.push_back(from + (to - from) * (1.0 * k / item.split));
     }
   }
@@ -276,8 +274,7 @@ void ExpandContour(Contour& contour) {
 bool SegmentsCross(Vec2 a, Vec2 b, Vec2 c, Vec2 d) {
   const double d1 = Cross(b - a, c - a), d2 = Cross(b - a, d - a);
   const double d3 = Cross(d - c, a - c), d4 = Cross(d - c, b - c);
-  return ((d1 > 0) != (d2 > 0)) && ((d3 > 0) != (d4 > 0)) && d1 != 0 && d2 != 0 && d3 != 0 &&
-         d4 != 0;
+  return ((d1 > 0) != (d2 > 0)) && ((d3 > 0) != (d4 > 0)) && d1 != 0 && d2 != 0 && d3 != 0 && d4 != 0;
 }
 
 double DistanceToSegment(Vec2 p, Vec2 a, Vec2 b) {
@@ -319,8 +316,7 @@ void CheckPiece(const Piece& piece, const Flat& flat) {
     for (int i = 0; i < count; ++i) edges.emplace_back(first + i, first + (i + 1) % count);
   for (std::size_t i = 0; i < flat.points.size(); ++i)
     for (std::size_t j = i + 1; j < flat.points.size(); ++j)
-      if (Length(flat.points[i] - flat.points[j]) < 1e-3)
-        Fail("piece " + piece.name + ": two points coincide");
+      if (Length(flat.points[i] - flat.points[j]) < 1e-3) Fail("piece " + piece.name + ": two points coincide");
   for (std::size_t e = 0; e < edges.size(); ++e)
     for (std::size_t f = e + 1; f < edges.size(); ++f) {
       const auto [a, b] = edges[e];
@@ -359,9 +355,8 @@ std::vector<int> BridgeHoles(const Piece& piece, const Flat& flat) {
       if (flat.points[i].x > flat.points[best].x) best = i;
     return best;
   };
-  std::sort(holes.begin(), holes.end(), [&](std::size_t a, std::size_t b) {
-    return flat.points[rightmost(a)].x > flat.points[rightmost(b)].x;
-  });
+  std::sort(holes.begin(), holes.end(),
+            [&](std::size_t a, std::size_t b) { return flat.points[rightmost(a)].x > flat.points[rightmost(b)].x; });
 
   std::vector<std::pair<int, int>> edges;
   for (auto [first, count] : flat.ranges)
@@ -383,8 +378,7 @@ std::vector<int> BridgeHoles(const Piece& piece, const Flat& flat) {
         if (SegmentsCross(pm, pv, flat.points[a], flat.points[b])) clear = false;
       }
       for (std::size_t k = 0; clear && k < flat.points.size(); ++k)
-        if (static_cast<int>(k) != m && static_cast<int>(k) != v &&
-            DistanceToSegment(flat.points[k], pm, pv) < 1e-6)
+        if (static_cast<int>(k) != m && static_cast<int>(k) != v && DistanceToSegment(flat.points[k], pm, pv) < 1e-6)
           clear = false;
       const double distance = Length(pv - pm);
       if (clear && distance < bestDistance) {
@@ -405,9 +399,7 @@ std::vector<int> BridgeHoles(const Piece& piece, const Flat& flat) {
 }
 
 double MinAngle(Vec2 a, Vec2 b, Vec2 c) {
-  auto angle = [](Vec2 p, Vec2 q, Vec2 r) {
-    return std::acos(std::clamp(Dot(Unit(q - p), Unit(r - p)), -1.0, 1.0));
-  };
+  auto angle = [](Vec2 p, Vec2 q, Vec2 r) { return std::acos(std::clamp(Dot(Unit(q - p), Unit(r - p)), -1.0, 1.0)); };
   return std::min({angle(a, b, c), angle(b, c, a), angle(c, a, b)});
 }
 
@@ -418,8 +410,7 @@ bool InTriangle(Vec2 p, Vec2 a, Vec2 b, Vec2 c) {
 
 // Ear clipping, taking at each step the ear with the widest smallest angle so
 // that the caps are made of compact triangles (they sort better by depth).
-std::vector<std::array<int, 3>> Triangulate(const Piece& piece, const Flat& flat,
-                                            std::vector<int> poly) {
+std::vector<std::array<int, 3>> Triangulate(const Piece& piece, const Flat& flat, std::vector<int> poly) {
   const auto& p = flat.points;
   std::vector<std::array<int, 3>> out;
   while (poly.size() > 3) {
@@ -564,9 +555,8 @@ int Run(int argc, char** argv) {
     if (!directed.contains({edge.second, edge.first})) Fail("the mesh is not closed");
 
   if (static_cast<int>(vertices.size()) != src.vertices || static_cast<int>(faces.size()) != src.faces)
-    Fail("the model has " + std::to_string(vertices.size()) + " vertices and " +
-         std::to_string(faces.size()) + " faces; the source asks for " +
-         std::to_string(src.vertices) + " and " + std::to_string(src.faces));
+    Fail("the model has " + std::to_string(vertices.size()) + " vertices and " + std::to_string(faces.size()) +
+         " faces; the source asks for " + std::to_string(src.vertices) + " and " + std::to_string(src.faces));
 
   std::vector<std::uint8_t> bytes;
   for (const Vertex3& v : vertices)

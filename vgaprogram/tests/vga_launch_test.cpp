@@ -3,13 +3,13 @@
 // does not read is refused.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <unistd.h>
 
 #include "platform/host/clock.h"
 #include "platform/host/process.h"
@@ -72,7 +72,6 @@ TEST(VgaLaunch, ADisplayThatNoServerAnswersEndsTheProgramToo) {
   VgaShutdown();
 }
 
-
 namespace {
 std::string MakeTempDir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "vga_launch_XXXXXX").string();
@@ -126,8 +125,8 @@ TEST(VgaLaunch, FramesTheDumpCouldNotWriteAreReportedOnTheWayOut) {
   const std::string message = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(code, 0);
   // Three pictures (a, b, c), each changed once.
-  EXPECT_EQ(message, "intro3d: 3 frames could not be written (BBSPACK_VGA_DUMP), the first " + dir +
-                         "/frame-000001.png\n");
+  EXPECT_EQ(message,
+            "intro3d: 3 frames could not be written (BBSPACK_VGA_DUMP), the first " + dir + "/frame-000001.png\n");
   unsetenv("BBSPACK_VGA_DUMP");
 }
 

@@ -30,8 +30,7 @@ std::string ScreenRedraw() {
     while (col < 80) {
       int fg = static_cast<int>(next() % 16), bg = static_cast<int>(next() % 8);
       char colour[24];
-      std::snprintf(colour, sizeof colour, "\x1b[%d;3%d;4%dm", fg >= 8 ? 1 : 0, kAnsi[fg % 8],
-                    kAnsi[bg]);
+      std::snprintf(colour, sizeof colour, "\x1b[%d;3%d;4%dm", fg >= 8 ? 1 : 0, kAnsi[fg % 8], kAnsi[bg]);
       s += colour;
       int run = 2 + static_cast<int>(next() % 4);
       for (int i = 0; i < run && col < 80; ++i, ++col) {
@@ -68,9 +67,7 @@ class DrainedSocket {
     ::close(fds_[1]);
   }
   platform::Link& link() { return *link_; }
-  std::uint64_t writeCalls() const {
-    return dynamic_cast<const platform::FdLink&>(*link_).WriteCalls();
-  }
+  std::uint64_t writeCalls() const { return dynamic_cast<const platform::FdLink&>(*link_).WriteCalls(); }
 
  private:
   int fds_[2];
@@ -101,10 +98,8 @@ void BM_ScreenRedrawByteByByte(benchmark::State& state) {
   }
   const double screens = static_cast<double>(state.iterations());
   state.counters["screen_bytes"] = static_cast<double>(screen.size());
-  state.counters["writes_per_screen"] =
-      static_cast<double>(socket.writeCalls() - writesBefore) / screens;
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
-                          static_cast<std::int64_t>(screen.size()));
+  state.counters["writes_per_screen"] = static_cast<double>(socket.writeCalls() - writesBefore) / screens;
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(screen.size()));
 }
 BENCHMARK(BM_ScreenRedrawByteByByte)->Arg(0)->Arg(1)->Arg(2)->Arg(3);
 
@@ -122,8 +117,7 @@ void BM_AnsiTextThroughput(benchmark::State& state) {
   state.counters["writes_per_MiB"] = static_cast<double>(socket.writeCalls() - writesBefore) /
                                      static_cast<double>(state.iterations()) /
                                      (static_cast<double>(text.size()) / (1 << 20));
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
-                          static_cast<std::int64_t>(text.size()));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(text.size()));
 }
 BENCHMARK(BM_AnsiTextThroughput)->Arg(0)->Arg(1)->Arg(2)->Arg(3);
 

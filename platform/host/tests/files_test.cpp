@@ -41,12 +41,15 @@ TEST(WriteFileAtomic, ReplacesTheExistingSpellingAndKeepsMode) {
   ASSERT_TRUE(WriteFileAtomic(dir / "scores.dat", "new contents"));
   EXPECT_EQ(dir.Read("Scores.DAT"), "new contents");
   EXPECT_FALSE(dir.Exists("scores.dat"));
-  struct stat st{};
+  struct stat st {};
   stat((dir / "Scores.DAT").c_str(), &st);
   EXPECT_EQ(st.st_mode & 0777, 0640u);
   // No temporary file is left behind.
   int count = 0;
-  for (auto& e : std::filesystem::directory_iterator(dir.path())) { (void)e; ++count; }
+  for (auto& e : std::filesystem::directory_iterator(dir.path())) {
+    (void)e;
+    ++count;
+  }
   EXPECT_EQ(count, 1);
 }
 
@@ -54,7 +57,7 @@ TEST(WriteFileAtomic, FullDiskLeavesOldFileWhole) {
   TempDir dir;
   dir.Write("keep.cfg", "old");
   // A file-size limit makes the write fail the way a full disk does, also for root.
-  struct rlimit saved{};
+  struct rlimit saved {};
   getrlimit(RLIMIT_FSIZE, &saved);
   struct rlimit small = saved;
   small.rlim_cur = 1024;
@@ -67,7 +70,10 @@ TEST(WriteFileAtomic, FullDiskLeavesOldFileWhole) {
   EXPECT_EQ(written.error().code, EFBIG);
   EXPECT_EQ(dir.Read("keep.cfg"), "old");
   int count = 0;
-  for (auto& e : std::filesystem::directory_iterator(dir.path())) { (void)e; ++count; }
+  for (auto& e : std::filesystem::directory_iterator(dir.path())) {
+    (void)e;
+    ++count;
+  }
   EXPECT_EQ(count, 1);  // the temporary file is gone
 }
 
@@ -101,7 +107,7 @@ TEST(AppendToFile, AppendsAndCreates) {
 // Runs fn with writes beyond limit bytes failing as on a full disk (also for root).
 template <typename Fn>
 auto WithFileSizeLimit(rlim_t limit, Fn fn) {
-  struct rlimit saved{};
+  struct rlimit saved {};
   getrlimit(RLIMIT_FSIZE, &saved);
   struct rlimit small = saved;
   small.rlim_cur = limit;
@@ -179,10 +185,12 @@ TEST(Files, RootMakesFilesThatTheDirectorysOwnerCanStillWrite) {
   ASSERT_TRUE(WriteFileAtomic(dir / "scores.dat", "new"));
   ASSERT_TRUE(WriteFileAtomic(dir / "sysop.dat", "replaced"));
   { FileLock lock(dir / "scores.dat"); }
-  const struct { const char* name; uid_t owner; } files[] = {
-      {"keyfray.log", 65534}, {"scores.dat", 65534}, {"scores.dat.lock", 65534}, {"sysop.dat", 1234}};
+  const struct {
+    const char* name;
+    uid_t owner;
+  } files[] = {{"keyfray.log", 65534}, {"scores.dat", 65534}, {"scores.dat.lock", 65534}, {"sysop.dat", 1234}};
   for (const auto& f : files) {
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(stat((dir / f.name).c_str(), &st), 0) << f.name;
     EXPECT_EQ(st.st_uid, f.owner) << f.name;
     EXPECT_EQ(st.st_gid, f.owner) << f.name;
@@ -242,9 +250,9 @@ TEST(FileLock, ABoundedWaitGivesUpOrTakesTheLockOnceFree) {
   // Freed while it waits: taken.
   waits = 0;
   FileLock late(dir / "pages.lst", LockWait{std::uint64_t{60'000'000}, [&] {
-                                     ++waits;
-                                     held.reset();
-                                   }});
+                                              ++waits;
+                                              held.reset();
+                                            }});
   EXPECT_TRUE(late.status().ok());
   EXPECT_EQ(waits, 1);
   // Free from the start: taken without waiting.
@@ -283,9 +291,17 @@ TEST(Directories, ListingProgramDirectoryAndPaths) {
   ASSERT_TRUE(list);
   ASSERT_EQ(list->size(), 3u);
   for (const auto& e : *list) {
-    if (e.name == "A.HTM") { EXPECT_TRUE(e.isRegular); EXPECT_EQ(e.size, 5u); }
-    if (e.name == "sub") { EXPECT_TRUE(e.isDirectory); }
-    if (e.name == "link") { EXPECT_TRUE(e.isSymlink); EXPECT_FALSE(e.isRegular); }
+    if (e.name == "A.HTM") {
+      EXPECT_TRUE(e.isRegular);
+      EXPECT_EQ(e.size, 5u);
+    }
+    if (e.name == "sub") {
+      EXPECT_TRUE(e.isDirectory);
+    }
+    if (e.name == "link") {
+      EXPECT_TRUE(e.isSymlink);
+      EXPECT_FALSE(e.isRegular);
+    }
   }
   EXPECT_FALSE(ListDirectory(dir / "missing"));
   std::string own = ProgramDirectory();
@@ -384,7 +400,7 @@ TEST(Files, NewFilesInAGroupDirectoryAreGroupWritable) {
     ASSERT_TRUE(WriteFileAtomic(dir / "scores.dat", "table"));
     { FileLock lock(dir / "scores.dat"); }
     for (const char* name : {"keyfray.log", "scores.dat", "scores.dat.lock"}) {
-      struct stat st{};
+      struct stat st {};
       ASSERT_EQ(::stat((dir / name).c_str(), &st), 0) << name;
       EXPECT_EQ((st.st_mode & S_IWGRP) != 0, shared) << name;
       EXPECT_EQ(st.st_mode & S_IWOTH, 0u) << name;

@@ -64,7 +64,10 @@ TEST_P(TelnetInput, CommandsAreConsumedAndAnswered) {
 INSTANTIATE_TEST_SUITE_P(
     Telnet, TelnetInput,
     ::testing::Values(
-        TelnetCase{"peer offers to echo: refused", "a\xFF\xFB\x01" "b", "ab", "\xFF\xFE\x01"},
+        TelnetCase{"peer offers to echo: refused",
+                   "a\xFF\xFB\x01"
+                   "b",
+                   "ab", "\xFF\xFE\x01"},
         TelnetCase{"peer offers SGA: agreed", "\xFF\xFB\x03", "", "\xFF\xFD\x03"},
         TelnetCase{"peer offers NAWS: refused", "\xFF\xFB\x1F", "", "\xFF\xFE\x1F"},
         TelnetCase{"peer won't what is off: silence", "\xFF\xFC\x1F", "", ""},
@@ -73,21 +76,18 @@ INSTANTIATE_TEST_SUITE_P(
         TelnetCase{"peer asks for binary: agreed", Bytes("\xFF\xFD\x00", 3), "", Bytes("\xFF\xFB\x00", 3)},
         TelnetCase{"peer asks for TTYPE: refused", "\xFF\xFD\x18", "", "\xFF\xFC\x18"},
         TelnetCase{"peer don't what is off: silence", "\xFF\xFE\x01", "", ""},
-        TelnetCase{"the same request twice: one answer", "\xFF\xFD\x01\xFF\xFD\x01", "",
-                   "\xFF\xFB\x01"},
-        TelnetCase{"agreed, then switched off", "\xFF\xFD\x01\xFF\xFE\x01", "",
-                   "\xFF\xFB\x01\xFF\xFC\x01"},
-        TelnetCase{"subnegotiation skipped", Bytes("\xFF\xFA\x1F\x00\x50\x00\x18\xFF\xF0x", 10),
-                   "x", ""},
-        TelnetCase{"IAC IAC inside a subnegotiation", "\xFF\xFA\x18\xFF\xFF" "ab\xFF\xF0y", "y",
-                   ""},
+        TelnetCase{"the same request twice: one answer", "\xFF\xFD\x01\xFF\xFD\x01", "", "\xFF\xFB\x01"},
+        TelnetCase{"agreed, then switched off", "\xFF\xFD\x01\xFF\xFE\x01", "", "\xFF\xFB\x01\xFF\xFC\x01"},
+        TelnetCase{"subnegotiation skipped", Bytes("\xFF\xFA\x1F\x00\x50\x00\x18\xFF\xF0x", 10), "x", ""},
+        TelnetCase{"IAC IAC inside a subnegotiation",
+                   "\xFF\xFA\x18\xFF\xFF"
+                   "ab\xFF\xF0y",
+                   "y", ""},
         TelnetCase{"IAC IAC is a data byte 255", "q\xFF\xFFr", "q\xFFr", ""},
         TelnetCase{"NOP and GA vanish", "\xFF\xF1z\xFF\xF9", "z", ""},
         TelnetCase{"CR NUL is one CR", Bytes("a\r\0b", 4), "a\rb", ""},
-        TelnetCase{"CR LF is one CR", "a\r\nb", "a\rb", ""},
-        TelnetCase{"CR CR LF is two CRs", "\r\r\n", "\r\r", ""},
-        TelnetCase{"a lone LF stays", "a\nb", "a\nb", ""},
-        TelnetCase{"CR then a key", "\rA", "\rA", ""},
+        TelnetCase{"CR LF is one CR", "a\r\nb", "a\rb", ""}, TelnetCase{"CR CR LF is two CRs", "\r\r\n", "\r\r", ""},
+        TelnetCase{"a lone LF stays", "a\nb", "a\nb", ""}, TelnetCase{"CR then a key", "\rA", "\rA", ""},
         TelnetCase{"escape sequence untouched", "\x1b[A", "\x1b[A", ""}));
 
 TEST(TelnetNegotiation, GreetingOffersEchoAndSuppressGoAheadAndAnswersAreNotRepeated) {
@@ -137,20 +137,24 @@ TEST_P(Utf8Input, ComesBackAsCodePage437) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Utf8, Utf8Input,
-    ::testing::Values(Utf8Case{"a umlaut", "\xC3\xA4", "\x84"},
-                      Utf8Case{"sharp s", "\xC3\x9F", "\xE1"},
-                      Utf8Case{"box corner and line", "\xE2\x95\x94\xE2\x94\x80", "\xC9\xC4"},
-                      Utf8Case{"full block", "\xE2\x96\x88", "\xDB"},
-                      Utf8Case{"plain text and keys", "Hi\r\x1b[A\x08", "Hi\r\x1b[A\x08"},
-                      Utf8Case{"not in the code page: dropped", "a\xE2\x82\xAC" "b", "ab"},
-                      Utf8Case{"broken sequence: the next key survives", "\xC3" "b", "b"}));
+INSTANTIATE_TEST_SUITE_P(Utf8, Utf8Input,
+                         ::testing::Values(Utf8Case{"a umlaut", "\xC3\xA4", "\x84"},
+                                           Utf8Case{"sharp s", "\xC3\x9F", "\xE1"},
+                                           Utf8Case{"box corner and line", "\xE2\x95\x94\xE2\x94\x80", "\xC9\xC4"},
+                                           Utf8Case{"full block", "\xE2\x96\x88", "\xDB"},
+                                           Utf8Case{"plain text and keys", "Hi\r\x1b[A\x08", "Hi\r\x1b[A\x08"},
+                                           Utf8Case{"not in the code page: dropped",
+                                                    "a\xE2\x82\xAC"
+                                                    "b",
+                                                    "ab"},
+                                           Utf8Case{"broken sequence: the next key survives",
+                                                    "\xC3"
+                                                    "b",
+                                                    "b"}));
 
 TEST(Utf8Output, UpperHalfGoesOutAsUtf8AndEscapeSequencesPass) {
   LinkCodec codec(false, true);
-  EXPECT_EQ(EncodeAll(codec, "\x1b[1;33m\xC9\xCD\xBB\r\n"),
-            "\x1b[1;33m\xE2\x95\x94\xE2\x95\x90\xE2\x95\x97\r\n");
+  EXPECT_EQ(EncodeAll(codec, "\x1b[1;33m\xC9\xCD\xBB\r\n"), "\x1b[1;33m\xE2\x95\x94\xE2\x95\x90\xE2\x95\x97\r\n");
   EXPECT_EQ(EncodeAll(codec, "\xDB\xB0\x84\xE1"), "\xE2\x96\x88\xE2\x96\x91\xC3\xA4\xC3\x9F");
   // Printable ASCII and the controls a terminal acts on pass as they are.
   Bytes ascii;

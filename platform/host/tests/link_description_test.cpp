@@ -44,13 +44,11 @@ INSTANTIATE_TEST_SUITE_P(
                       GoodCase{"FD:0", Kind::Descriptor, 0, "", false, false},
                       GoodCase{"tty:/dev/ttyS0", Kind::Device, -1, "/dev/ttyS0", false, false},
                       GoodCase{"/dev/ttyUSB0", Kind::Device, -1, "/dev/ttyUSB0", false, false},
-                      GoodCase{"tty:/dev/Serial/By-Id/X", Kind::Device, -1,
-                               "/dev/Serial/By-Id/X", false, false},
+                      GoodCase{"tty:/dev/Serial/By-Id/X", Kind::Device, -1, "/dev/Serial/By-Id/X", false, false},
                       GoodCase{"fd:3,telnet,utf8", Kind::Descriptor, 3, "", true, true},
                       GoodCase{"stdio,utf8", Kind::Stdio, -1, "", false, true},
                       GoodCase{"stdio, Telnet", Kind::Stdio, -1, "", true, false},
-                      GoodCase{"/dev/ttyS1,UTF-8,telnet", Kind::Device, -1, "/dev/ttyS1", true,
-                               true}));
+                      GoodCase{"/dev/ttyS1,UTF-8,telnet", Kind::Device, -1, "/dev/ttyS1", true, true}));
 
 struct BadCase {
   const char* text;
@@ -71,16 +69,15 @@ TEST_P(BadDescription, IsRefusedWithAMessage) {
   EXPECT_NE(error.find(c.messagePart), std::string::npos) << error;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Links, BadDescription,
-    ::testing::Values(BadCase{"", "No link"}, BadCase{"com1", "Unknown link \"com1\""},
-                      BadCase{"socket:5", "Unknown link"}, BadCase{"fd:", "descriptor number"},
-                      BadCase{"fd:-1", "descriptor number"}, BadCase{"fd:5x", "descriptor number"},
-                      BadCase{"fd:99999999999", "descriptor number"},
-                      BadCase{"tty:", "device path"},
-                      BadCase{"stdio,telnt", "Unknown link flag \"telnt\""},
-                      BadCase{"fd:3,telnet,", "Unknown link flag \"\""},
-                      BadCase{"ttyS0", "Unknown link"}));
+INSTANTIATE_TEST_SUITE_P(Links, BadDescription,
+                         ::testing::Values(BadCase{"", "No link"}, BadCase{"com1", "Unknown link \"com1\""},
+                                           BadCase{"socket:5", "Unknown link"}, BadCase{"fd:", "descriptor number"},
+                                           BadCase{"fd:-1", "descriptor number"}, BadCase{"fd:5x", "descriptor number"},
+                                           BadCase{"fd:99999999999", "descriptor number"},
+                                           BadCase{"tty:", "device path"},
+                                           BadCase{"stdio,telnt", "Unknown link flag \"telnt\""},
+                                           BadCase{"fd:3,telnet,", "Unknown link flag \"\""},
+                                           BadCase{"ttyS0", "Unknown link"}));
 
 TEST(OpenLink, RefusesADescriptorThatIsNotOpen) {
   std::string error;

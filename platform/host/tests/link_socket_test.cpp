@@ -160,8 +160,7 @@ TEST_P(PeerClose, GivesCarrierLost) {
   EXPECT_EQ(link_->WaitFd(), -1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Socket, PeerClose,
-                         ::testing::Values(Notice::CharWaiting, Notice::Flush, Notice::Wait));
+INSTANTIATE_TEST_SUITE_P(Socket, PeerClose, ::testing::Values(Notice::CharWaiting, Notice::Flush, Notice::Wait));
 
 TEST_F(SocketLink, WritingToAClosedPeerRaisesNoSigpipeAndLosesCarrier) {
   Open();
@@ -218,10 +217,19 @@ std::string TelnetData(const std::string& wire, std::string* commands) {
   std::string data;
   for (std::size_t i = 0; i < wire.size(); ++i) {
     auto b = static_cast<std::uint8_t>(wire[i]);
-    if (b != 0xFF) { data.push_back(wire[i]); continue; }
+    if (b != 0xFF) {
+      data.push_back(wire[i]);
+      continue;
+    }
     auto c = static_cast<std::uint8_t>(wire.at(++i));
-    if (c == 0xFF) { data.push_back('\xFF'); continue; }
-    if (c >= 251) { commands->append(wire, i - 1, 3); ++i; }
+    if (c == 0xFF) {
+      data.push_back('\xFF');
+      continue;
+    }
+    if (c >= 251) {
+      commands->append(wire, i - 1, 3);
+      ++i;
+    }
   }
   return data;
 }
@@ -231,7 +239,9 @@ TEST_F(SocketLink, TelnetPeerIsGreetedAnsweredAndGetsByte255Intact) {
   std::string greeting = ReadPeer(Peer(), 12);
   EXPECT_EQ(greeting, std::string("\xFF\xFB\x01\xFF\xFB\x03\xFF\xFB\x00\xFF\xFD\x03", 12));
   // The caller's client agrees, asks for terminal type, and types.
-  WriteSome(Peer(), "\xFF\xFD\x01\xFF\xFD\x18\xFF\xFB\x03" "a\r\n");
+  WriteSome(Peer(),
+            "\xFF\xFD\x01\xFF\xFD\x18\xFF\xFB\x03"
+            "a\r\n");
   EXPECT_EQ(ReceiveN(*link_, 2), "a\r");
   EXPECT_FALSE(link_->CharWaiting());
   EXPECT_EQ(ReadPeer(Peer(), 3), "\xFF\xFC\x18");  // only the refusal goes back
@@ -239,7 +249,9 @@ TEST_F(SocketLink, TelnetPeerIsGreetedAnsweredAndGetsByte255Intact) {
   link_->SendBytes(door);
   link_->FlushOutput();
   std::string wire = ReadPeer(Peer(), 6);
-  EXPECT_EQ(wire, "\xFF\xFF\xDB" "A\xFF\xFF");
+  EXPECT_EQ(wire,
+            "\xFF\xFF\xDB"
+            "A\xFF\xFF");
   std::string commands;
   EXPECT_EQ(TelnetData(wire, &commands), door);
   EXPECT_EQ(commands, "");

@@ -207,8 +207,7 @@ TEST_P(TerminalLink, LoweringDtrStopsUsingTheTerminal) {
   EXPECT_GE(::fcntl(slave_, F_GETFD), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Pty, TerminalLink,
-                         ::testing::Values(Backend::Stdio, Backend::Descriptor, Backend::Device),
+INSTANTIATE_TEST_SUITE_P(Pty, TerminalLink, ::testing::Values(Backend::Stdio, Backend::Descriptor, Backend::Device),
                          BackendName);
 
 // A door whose controlling terminal hangs up gets SIGHUP; the link takes it as

@@ -2,10 +2,10 @@
 // on it); what cannot be a palette image is refused.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 
 #include "platform/host/png.h"
 

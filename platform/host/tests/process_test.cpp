@@ -22,10 +22,14 @@ TEST(RunMain, ReturnsRequestedCodeThroughTheHook) {
 }
 
 TEST(RunError, ErrnoMapping) {
-  struct Case { int err; bool writing; int code; } cases[] = {
+  struct Case {
+    int err;
+    bool writing;
+    int code;
+  } cases[] = {
       {ENOENT, false, 2}, {ENOTDIR, false, 3}, {EMFILE, false, 4}, {ENFILE, true, 4},
-      {EACCES, true, 5}, {EPERM, false, 5}, {EBADF, false, 6}, {ENOMEM, false, 8},
-      {EROFS, true, 150}, {EIO, false, 100}, {EIO, true, 101}, {ENOSPC, true, 101},
+      {EACCES, true, 5},  {EPERM, false, 5},   {EBADF, false, 6},  {ENOMEM, false, 8},
+      {EROFS, true, 150}, {EIO, false, 100},   {EIO, true, 101},   {ENOSPC, true, 101},
   };
   for (auto c : cases) EXPECT_EQ(RunErrorFromErrno(c.err, c.writing), c.code) << c.err;
   EXPECT_EQ(FormatErrorAddress(0x0001ABCDu), "0001:ABCD");

@@ -14,9 +14,9 @@
 #include <functional>
 #include <string>
 
-#include "platform/pc/keyboard.h"
 #include "platform/host/process.h"
 #include "platform/host/terminal.h"
+#include "platform/pc/keyboard.h"
 #include "platform/pc/textscreen.h"
 #include "testing/pty.h"
 

@@ -51,7 +51,8 @@ TEST(VgaWindow, KeysBecomeScanCodesAndClosingIsEsc) {
     EXPECT_GE(atNs[i] - atNs[i - 1], 2 * kVgaFrameNs) << i;
     EXPECT_LT(atNs[i] - atNs[i - 1], 2 * kVgaFrameNs + 2000) << i;
   }
-  for (std::size_t i : {3u, 4u}) EXPECT_LT(atNs[i] - atNs[i - 1], 2000u) << i;  // a prefix or a break holds nothing back
+  for (std::size_t i : {3u, 4u})
+    EXPECT_LT(atNs[i] - atNs[i - 1], 2000u) << i;  // a prefix or a break holds nothing back
   EXPECT_EQ(seen, (std::vector<std::uint8_t>{0xE0, 0x48, 0xE0, 0xC8, 0x48, 0x1E, 0x01}));
   VgaShutdown();
 }
@@ -73,13 +74,12 @@ TEST(VgaWindow, FirstSizeFitsTheDesktop) {
   struct Case {
     int usableWidth, usableHeight, width, height;
   } cases[] = {
-      {0, 0, 1067, 800},        // desktop unknown: twice the scan lines
-      {1920, 1050, 1067, 800},  // a usual desktop
-      {2560, 1400, 1600, 1200}, // a large one: three times
-      {1024, 740, 534, 400},    // 1024 x 768 less a panel: one row a scan line, all on the screen
-      {1366, 740, 534, 400},
-      {1000, 2000, 534, 400},   // a portrait screen: the width decides
-      {400, 300, 534, 400},     // never below one row a scan line
+      {0, 0, 1067, 800},         // desktop unknown: twice the scan lines
+      {1920, 1050, 1067, 800},   // a usual desktop
+      {2560, 1400, 1600, 1200},  // a large one: three times
+      {1024, 740, 534, 400},     // 1024 x 768 less a panel: one row a scan line, all on the screen
+      {1366, 740, 534, 400},    {1000, 2000, 534, 400},  // a portrait screen: the width decides
+      {400, 300, 534, 400},                              // never below one row a scan line
   };
   for (const Case& c : cases) {
     int width = 0, height = 0;

@@ -61,15 +61,14 @@ TEST_P(NoteStartLevelTest, NoteSetsLevelFromAttenuationsThenFallsOnePerTickToIdl
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Attenuations, NoteStartLevelTest,
-    ::testing::Values(LevelCase{0, 0, 16},         // loudest: capped at 15 + 1
-                      LevelCase{8, 0, 16},         // (120 / 8 = 15) + 1
-                      LevelCase{8, 30, 12},        // 90 / 8 = 11
-                      LevelCase{0x80 | 8, 0x40 | 30, 12},  // key-scale bits do not count
-                      LevelCase{20, 37, 9},        // 71 / 8 = 8
-                      LevelCase{63, 63, 1},        // silent: one tick and idle
-                      LevelCase{63, 0, 9}));
+INSTANTIATE_TEST_SUITE_P(Attenuations, NoteStartLevelTest,
+                         ::testing::Values(LevelCase{0, 0, 16},                 // loudest: capped at 15 + 1
+                                           LevelCase{8, 0, 16},                 // (120 / 8 = 15) + 1
+                                           LevelCase{8, 30, 12},                // 90 / 8 = 11
+                                           LevelCase{0x80 | 8, 0x40 | 30, 12},  // key-scale bits do not count
+                                           LevelCase{20, 37, 9},                // 71 / 8 = 8
+                                           LevelCase{63, 63, 1},                // silent: one tick and idle
+                                           LevelCase{63, 0, 9}));
 
 TEST(LevelOpl, ChannelsStayIdleUntilANoteStartsAndOnlyKeyOnEdgesCount) {
   LevelOpl opl(nullptr);

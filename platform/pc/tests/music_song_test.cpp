@@ -77,13 +77,13 @@ TEST(Song, InstrumentBytesReachTheChipRegistersTheToolMeant) {
   struct Case {
     int reg, value;
   } cases[] = {
-      {0x20, 0x61}, {0x23, 0x61},  // vibrato, sustained, multiplier 1
-      {0x40, 33},   {0x43, 6},     // modulator and carrier attenuation
-      {0x60, 0xE4}, {0x63, 0xD2},  // attack 14/13, decay 4/2
-      {0x80, 0x46}, {0x83, 0x26},  // sustain 4/2, release 6
-      {0xC0, 0x0A},                // feedback 5, FM
+      {0x20, 0x61},        {0x23, 0x61},         // vibrato, sustained, multiplier 1
+      {0x40, 33},          {0x43, 6},            // modulator and carrier attenuation
+      {0x60, 0xE4},        {0x63, 0xD2},         // attack 14/13, decay 4/2
+      {0x80, 0x46},        {0x83, 0x26},         // sustain 4/2, release 6
+      {0xC0, 0x0A},                              // feedback 5, FM
       {0x20 + 0x12, 0x0C}, {0x23 + 0x12, 0x0F},  // hi-hat multipliers 12 and 15
-      {0xE3 + 0x12, 3}, {0xC8, 0x0E},            // pulse wave, feedback 7
+      {0xE3 + 0x12, 3},    {0xC8, 0x0E},         // pulse wave, feedback 7
   };
   for (const Case& c : cases) {
     EXPECT_EQ(engine.Opl().Register(c.reg), c.value) << std::hex << "register 0x" << c.reg;
@@ -168,8 +168,7 @@ TEST(Song, FadeEndsInSilenceWhilePlaybackGoesOn) {
   std::uint64_t ticksDone = engine.TickCount() - fadeStart;
   ASSERT_GT(ticksDone, 63u);
   // From the 63rd tick on, every sample is zero.
-  auto silentFrom = static_cast<std::size_t>(
-      (63.0 - 0.5 * 18.2) / 18.2 * kRate + 1) * 2;
+  auto silentFrom = static_cast<std::size_t>((63.0 - 0.5 * 18.2) / 18.2 * kRate + 1) * 2;
   Loudness end = Measure(rest, silentFrom);
   EXPECT_EQ(end.peak, 0);
   EXPECT_GT(before.rms, 500);

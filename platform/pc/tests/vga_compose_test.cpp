@@ -92,16 +92,17 @@ TEST(VgaCompose, BottomLineRowsShownBelowTheSplit) {
 TEST(VgaCompose, NinthDotRepeatsTheEighthOnlyForLineDrawing) {
   TextScene scene;
   scene.font.assign(kFontBytes, 0x01);  // rightmost dot set in every glyph
-  for (int column = 0; column < 3; ++column) scene.text[column * 2] = static_cast<std::uint8_t>(0xBF + column);  // BF C0 C1
+  for (int column = 0; column < 3; ++column)
+    scene.text[column * 2] = static_cast<std::uint8_t>(0xBF + column);  // BF C0 C1
   int w = 0, h = 0;
   std::vector<std::uint32_t> px;
   scene.state.startAddress = 0;
   ComposeFrame(scene.state, scene.text, scene.font, scene.mode13, w, h, px);
   auto lit = [&](int x) { return (px[x] & 0xFFFFFF) != 0; };
   EXPECT_TRUE(lit(7));
-  EXPECT_FALSE(lit(8));       // 0xBF: ninth dot background
-  EXPECT_TRUE(lit(9 + 8));    // 0xC0: ninth dot repeats
-  EXPECT_TRUE(lit(18 + 8));   // 0xC1
+  EXPECT_FALSE(lit(8));      // 0xBF: ninth dot background
+  EXPECT_TRUE(lit(9 + 8));   // 0xC0: ninth dot repeats
+  EXPECT_TRUE(lit(18 + 8));  // 0xC1
 }
 
 TEST(VgaCompose, ColoursGoThroughTheAttributePaletteAndBlink) {

@@ -80,7 +80,7 @@ TEST_F(VgaTiming, LineCompareBitsComeFromThreeRegistersByReadModifyWrite) {
   PortOut(0x3D5, static_cast<std::uint8_t>(overflow & ~0x10));  // bit 8 clear
   PortOut(0x3D4, 0x09);
   std::uint8_t maxScan = PortIn(0x3D5);
-  EXPECT_EQ(maxScan & 0x1F, 15);  // 16-line cells
+  EXPECT_EQ(maxScan & 0x1F, 15);                              // 16-line cells
   PortOut(0x3D5, static_cast<std::uint8_t>(maxScan | 0x40));  // bit 9 set
   VgaWaitFrame();
   WaitInputStatus(kStatusDisplayDisabled, false);

@@ -37,8 +37,7 @@ TEST(CP437Art, AnsiFileColoursAndTrimsRows) {
   Picture p;
   std::string error;
   ASSERT_TRUE(ParseArt(kSource, p, error)) << error;
-  EXPECT_EQ(AnsiFile(p, false),
-            "\033[0m\033[0;1;37;44m\xC9\xCD\033[0;1;31;40m\xBB\r\n\033[0;37;40m\xB0\x82\033[0m");
+  EXPECT_EQ(AnsiFile(p, false), "\033[0m\033[0;1;37;44m\xC9\xCD\033[0;1;31;40m\xBB\r\n\033[0;37;40m\xB0\x82\033[0m");
   p.clear = true;
   std::string preview = AnsiFile(p, true);
   EXPECT_EQ(preview.substr(0, 11), "\033[0m\033[2J\033[H");
@@ -124,7 +123,8 @@ TEST(CP437Art, PaintRulesColourTheTextLayer) {
   // Colours only on change, the empty row left out, the 7-blank run skipped,
   // and the cursor placed at the end.
   EXPECT_EQ(RowsAnsiFile(p),
-            "\033[1;1H\033[0;1;33;40m\xC9" "a\033[0;31;44mb"
+            "\033[1;1H\033[0;1;33;40m\xC9"
+            "a\033[0;31;44mb"
             "\033[3;1H\033[0;1;33;40mx\033[7Cy\033[0m\033[3;5H");
 }
 
@@ -150,7 +150,9 @@ TEST(CP437Art, ReaderImageEndsWithATerminatingCellAndFitsTheTextMemory) {
   std::string out, error;
   ASSERT_TRUE(ReaderImage(p, out, error)) << error;
   ASSERT_EQ(out.size(), 160u + 3u);
-  EXPECT_EQ(out.substr(0, 6), "a\x4F" "b\x4F \x4F");
+  EXPECT_EQ(out.substr(0, 6),
+            "a\x4F"
+            "b\x4F \x4F");
   EXPECT_EQ(out.substr(160), std::string(3, '\0'));
   // 203 full lines and the terminating cell fit (16241 cells), 204 lines do not (16321).
   std::string lines;
