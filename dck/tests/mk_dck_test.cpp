@@ -13,6 +13,7 @@
 #include "dck/packer.h"
 #include "dck/tests/dck_fixtures.h"
 #include "platform/host/clock.h"
+#include "testing/file_size_limit.h"
 #include "testing/temp_dir.h"
 
 using namespace dck;
@@ -214,15 +215,11 @@ TEST_F(MkDckTest, AFailedFileOperationStopsWithAnErrorReport) {
 // while packing leaves the old archive and no part of the new one.
 TEST_F(MkDckTest, AnArchiveCutShortByAFullDiskLeavesTheOldOne) {
   root_.Write("work/MYPAGE.dck", "the archive of last week");
-  struct rlimit saved {};
-  getrlimit(RLIMIT_FSIZE, &saved);
-  struct rlimit small = saved;
-  small.rlim_cur = 4096;  // past the header and the small files, inside LOGO.GIF's data
-  auto oldHandler = signal(SIGXFSZ, SIG_IGN);
-  setrlimit(RLIMIT_FSIZE, &small);
-  ToolRun run = Pack(root_ / "pages" + "\nMYPAGE\nx\n");
-  setrlimit(RLIMIT_FSIZE, &saved);
-  signal(SIGXFSZ, oldHandler);
+  ToolRun run;
+  {
+    testing_support::ScopedFileSizeLimit full(4096);  // past the header and the small files, inside LOGO.GIF's data
+    run = Pack(root_ / "pages" + "\nMYPAGE\nx\n");
+  }
   EXPECT_EQ(run.exitCode, 101);  // disk write error
   EXPECT_NE(run.output.find("error: cannot write \"MYPAGE.dck\": File too large\n"), std::string::npos) << run.output;
   EXPECT_EQ(root_.Read("work/MYPAGE.dck"), "the archive of last week");

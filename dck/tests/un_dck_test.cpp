@@ -21,6 +21,7 @@
 #include "dck/unpacker.h"
 #include "platform/host/clock.h"
 #include "platform/host/files.h"
+#include "testing/file_size_limit.h"
 #include "testing/temp_dir.h"
 
 using namespace dck;
@@ -30,6 +31,8 @@ using testing_support::TempDir;
 namespace fs = std::filesystem;
 
 namespace {
+
+using testing_support::ScopedFileSizeLimit;
 
 constexpr const char* kTitle = "Sitedeck Unpacker v0.01\341\n";
 constexpr const char* kNotAnArchive = "- the specified file is not a DCK archive\n";
@@ -397,27 +400,6 @@ TEST_F(UnDckTest, AFailedUploadKeepsTheOldPageAndIndex) {
     ExpectOldPageKept(c.what);
   }
 }
-
-// Lets files grow to a few bytes only, the way a full disk stops a write
-// (also for root); SIGXFSZ is ignored so the write fails with EFBIG.
-class ScopedFileSizeLimit {
- public:
-  explicit ScopedFileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &saved_);
-    savedSignal_ = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved_;
-    small.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &small);
-  }
-  ~ScopedFileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &saved_);
-    std::signal(SIGXFSZ, savedSignal_);
-  }
-
- private:
-  rlimit saved_{};
-  void (*savedSignal_)(int) = SIG_DFL;
-};
 
 TEST_F(UnDckTest, AFullDiskWhileExtractingKeepsTheOldPage) {
   MakeOldPage();

@@ -228,59 +228,71 @@ TEST_F(Keys, F10AndAltHHangUpWithDtrAlone) {
 // A caller who has stopped reading: the door's output fills the socket.
 // The sysop's F9 or F10, pressed before or while a send waits, ends the call
 // at once rather than after the send's 60 s give-up.
+// The door's link on one end of a socket pair whose other end never reads.
+class StalledCaller {
+ public:
+  StalledCaller() {
+    EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds_), 0);
+    std::string error;
+    link_ = platform::OpenLink("fd:" + std::to_string(fds_[0]), &error);
+    EXPECT_NE(link_, nullptr) << error;
+    if (link_) {
+      EXPECT_TRUE(link_->Activate());
+    }
+  }
+  ~StalledCaller() {
+    link_.reset();
+    ::close(fds_[0]);
+    ::close(fds_[1]);
+  }
+  StalledCaller(const StalledCaller&) = delete;
+  StalledCaller& operator=(const StalledCaller&) = delete;
+  platform::Link* link() const { return link_.get(); }
+
+ private:
+  int fds_[2] = {-1, -1};
+  std::unique_ptr<platform::Link> link_;
+};
+
+// A screenful more than the socket holds, then a key wait: the door's end code.
+int SendToTheStalledCaller() {
+  return testing_support::ExitCodeOf([] {
+    DoorWrite(std::string(4u << 20, 'x'));
+    DoorReadKey();
+  });
+}
+
 TEST_F(Keys, SysopEndsTheCallOfACallerWhoStoppedReading) {
   for (std::uint8_t scan : {sc::kF9, sc::kF10}) {
-    int fds[2];
-    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
-    std::string error;
-    std::unique_ptr<platform::Link> stalled = platform::OpenLink("fd:" + std::to_string(fds[0]), &error);
-    ASSERT_NE(stalled, nullptr) << error;
-    ASSERT_TRUE(stalled->Activate());
-    SetDoorLink(stalled.get());
+    StalledCaller stalled;
+    ASSERT_NE(stalled.link(), nullptr);
+    SetDoorLink(stalled.link());
     Door().sysopBusy = false;
     keys.AddExtended(scan, Now());
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(ExitCodeOf([] {
-                DoorWrite(std::string(4u << 20, 'x'));
-                DoorReadKey();
-              }),
-              0);
+    EXPECT_EQ(SendToTheStalledCaller(), 0);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
     SetDoorLink(&link);
-    stalled.reset();
-    ::close(fds[0]);
-    ::close(fds[1]);
   }
 }
 
 // The board's SIGTERM (or SIGHUP) while a send to a stalled caller waits
 // ends the door as a carrier loss at once, not after the 60 s give-up.
 TEST_F(Keys, AHangUpSignalEndsASendToACallerWhoStoppedReading) {
-  int fds[2];
-  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
-  std::string error;
-  std::unique_ptr<platform::Link> stalled = platform::OpenLink("fd:" + std::to_string(fds[0]), &error);
-  ASSERT_NE(stalled, nullptr) << error;
-  ASSERT_TRUE(stalled->Activate());
-  SetDoorLink(stalled.get());
+  StalledCaller stalled;
+  ASSERT_NE(stalled.link(), nullptr);
+  SetDoorLink(stalled.link());
   const auto start = std::chrono::steady_clock::now();
   // The signal comes while the send already waits on the full socket.
   std::thread board([] {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     platform::NoteHangupSignal(SIGTERM);
   });
-  EXPECT_EQ(ExitCodeOf([] {
-              DoorWrite(std::string(4u << 20, 'x'));
-              DoorReadKey();
-            }),
-            1);
+  EXPECT_EQ(SendToTheStalledCaller(), 1);
   board.join();
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
   platform::ClearHangupSignal();
   SetDoorLink(&link);
-  stalled.reset();
-  ::close(fds[0]);
-  ::close(fds[1]);
 }
 
 TEST_F(Keys, AModemThatKeepsTheLineGetsSevenAttempts) {

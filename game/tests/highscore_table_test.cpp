@@ -11,6 +11,7 @@
 #include "game/game.h"
 #include "platform/host/files.h"
 #include "platform/host/process.h"
+#include "testing/file_size_limit.h"
 #include "testing/temp_dir.h"
 
 namespace game {
@@ -238,20 +239,15 @@ TEST_F(TableTest, LogBlocksOfNodesEndingAtOnceStayWhole) {
 TEST_F(TableTest, FullDiskLeavesNoPartOfALogBlock) {
   WriteSoloLog("Before", 1);
   const std::string before = dir.Read(kLogName);
-  struct rlimit saved {};
-  getrlimit(RLIMIT_FSIZE, &saved);
-  struct rlimit small = saved;
-  small.rlim_cur = before.size() + 60;  // room for a line and a half of the next block
-  auto oldHandler = signal(SIGXFSZ, SIG_IGN);
-  setrlimit(RLIMIT_FSIZE, &small);
   int code = 0;
-  try {
-    WriteSoloLog("After", 2);
-  } catch (const platform::RunError& e) {
-    code = e.code;
+  {
+    testing_support::ScopedFileSizeLimit full(before.size() + 60);  // room for a line and a half of the next block
+    try {
+      WriteSoloLog("After", 2);
+    } catch (const platform::RunError& e) {
+      code = e.code;
+    }
   }
-  setrlimit(RLIMIT_FSIZE, &saved);
-  signal(SIGXFSZ, oldHandler);
   EXPECT_EQ(code, 101);  // disk write error
   EXPECT_EQ(dir.Read(kLogName), before);
   WriteSoloLog("Later", 3);

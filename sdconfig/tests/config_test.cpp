@@ -17,6 +17,7 @@
 #include "sdconfig/sdconfig.h"
 #include "sdconfig/tests/test_keys.h"
 #include "testing/case_name.h"
+#include "testing/file_size_limit.h"
 #include "testing/temp_dir.h"
 
 using namespace sdconfig;
@@ -27,6 +28,8 @@ using testing_support::TempDir;
 namespace sc = platform::scan;
 
 namespace {
+
+using testing_support::ScopedFileSizeLimit;
 
 struct FileCase {
   const char* name;
@@ -105,27 +108,6 @@ TEST(SdconfigConfig, AFileThatCannotBeReadIsLeftAlone) {
   EXPECT_FALSE(LoadSiteDeckConfig());
   EXPECT_EQ(LoadSiteDeckConfig("no-such.cfg"), SiteDeckConfig{}) << "a missing file reads as four empty values";
 }
-
-// Lets files grow to a few bytes only (a disk that fills up during the save);
-// with the default SIGXFSZ action a write past the limit kills the process.
-class ScopedFileSizeLimit {
- public:
-  ScopedFileSizeLimit(rlim_t bytes, bool killed) {
-    getrlimit(RLIMIT_FSIZE, &saved_);
-    savedSignal_ = std::signal(SIGXFSZ, killed ? SIG_DFL : SIG_IGN);
-    rlimit small = saved_;
-    small.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &small);
-  }
-  ~ScopedFileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &saved_);
-    std::signal(SIGXFSZ, savedSignal_);
-  }
-
- private:
-  rlimit saved_{};
-  void (*savedSignal_)(int) = SIG_DFL;
-};
 
 TEST(SdconfigConfig, ASaveCutShortLeavesTheOldFileWhole) {
   TempDir dir;

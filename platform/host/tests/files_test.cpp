@@ -17,6 +17,7 @@
 
 #include "platform/host/file_streams.h"
 #include "platform/host/files.h"
+#include "testing/file_size_limit.h"
 #include "testing/temp_dir.h"
 
 using namespace platform;
@@ -56,16 +57,10 @@ TEST(WriteFileAtomic, ReplacesTheExistingSpellingAndKeepsMode) {
 TEST(WriteFileAtomic, FullDiskLeavesOldFileWhole) {
   TempDir dir;
   dir.Write("keep.cfg", "old");
-  // A file-size limit makes the write fail the way a full disk does, also for root.
-  struct rlimit saved {};
-  getrlimit(RLIMIT_FSIZE, &saved);
-  struct rlimit small = saved;
-  small.rlim_cur = 1024;
-  auto oldHandler = signal(SIGXFSZ, SIG_IGN);
-  setrlimit(RLIMIT_FSIZE, &small);
-  const common::Status written = WriteFileAtomic(dir / "keep.cfg", std::string(4096, 'n'));
-  setrlimit(RLIMIT_FSIZE, &saved);
-  signal(SIGXFSZ, oldHandler);
+  const common::Status written = [&] {
+    testing_support::ScopedFileSizeLimit full(1024);
+    return WriteFileAtomic(dir / "keep.cfg", std::string(4096, 'n'));
+  }();
   ASSERT_FALSE(written);
   EXPECT_EQ(written.error().code, EFBIG);
   EXPECT_EQ(dir.Read("keep.cfg"), "old");
@@ -107,16 +102,8 @@ TEST(AppendToFile, AppendsAndCreates) {
 // Runs fn with writes beyond limit bytes failing as on a full disk (also for root).
 template <typename Fn>
 auto WithFileSizeLimit(rlim_t limit, Fn fn) {
-  struct rlimit saved {};
-  getrlimit(RLIMIT_FSIZE, &saved);
-  struct rlimit small = saved;
-  small.rlim_cur = limit;
-  auto oldHandler = signal(SIGXFSZ, SIG_IGN);
-  setrlimit(RLIMIT_FSIZE, &small);
-  auto result = fn();
-  setrlimit(RLIMIT_FSIZE, &saved);
-  signal(SIGXFSZ, oldHandler);
-  return result;
+  testing_support::ScopedFileSizeLimit full(limit);
+  return fn();
 }
 
 TEST(AppendToFile, ABlockThatDoesNotFitLeavesNoPartOfItself) {
