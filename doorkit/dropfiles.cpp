@@ -301,8 +301,11 @@ void ReadDorinfo() {
       return;
     }
   }
+  // With no drop file at all, the hint names every file that would do.
+  const std::string others = Exists(DropFilePath("EXITINFO.BBS")) ? "" : "EXITINFO.BBS, DOOR32.SYS, DOOR.SYS, ";
   Halt(7, "ERROR READING " + names.front(),
-       "looked in " + DropDirectoryForMessages() + " for " + Joined(names) + "; or use /P:, /L:, /F: or /GUEST");
+       "looked in " + DropDirectoryForMessages() + " for " + others + Joined(names) +
+           "; or use /P:, /L:, /F: or /GUEST");
 }
 
 void ReadExitInfo() {

@@ -452,7 +452,8 @@ TEST_F(DropStart, OptionsAndTheirMistakes) {
       {{"/D:/nonexistent/node3", "/N:3"},
        7,
        "ERROR READING DORINFO3.DEF",
-       "looked in /nonexistent/node3 for DORINFO3.DEF, DORINFO1.DEF; or use /P:, /L:, /F: or /GUEST"},
+       "looked in /nonexistent/node3 for EXITINFO.BBS, DOOR32.SYS, DOOR.SYS, DORINFO3.DEF, DORINFO1.DEF; or use /P:, "
+       "/L:, /F: or /GUEST"},
       {{"/F:/nonexistent/DOOR32.SYS"},
        7,
        "ERROR READING DOOR32.SYS",
